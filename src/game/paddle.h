@@ -1,0 +1,36 @@
+// The paddles: the player's at the near face, the computer's at the far face.
+#pragma once
+
+#include "../kit/rgba.h"
+
+class paddle_class {
+  public:
+    float x, y, z;
+    float previous_x, previous_y; // position at the last sampling
+    float width, height;          // hit rectangle
+    int color_on;                 // 0: color1 shows, 1: color2
+    ol::Rgba color1, color2;
+
+    explicit paddle_class(float zz);
+    void reposition(float xx, float yy) { x = xx, y = yy; }
+    void set_previous_coordinates() { previous_x = x, previous_y = y; }
+    float get_curve_x() const { return previous_x - x; }
+    float get_curve_y() const { return previous_y - y; }
+
+    void set_colors(ol::Rgba c1, ol::Rgba c2);
+    void swap_colors();
+    ol::Rgba get_current_color() const;
+    void draw();
+};
+
+extern paddle_class player;
+extern paddle_class enemy;
+
+bool ball_in_paddle_range(paddle_class* paddle);
+float get_abs_curve(float x, float y);
+// Face tests, strikes and misses, the depth step, the waiting ball's ride on the paddle.
+void update_ball_paddle();
+// The computer closes update_speed x deltaTime of its gap to the ball.
+void update_enemy_paddle(float update_speed);
+// The player's paddle position for a mouse position (screen pixels).
+void map_mouse_to_paddle(int mx, int my, float* paddle_x, float* paddle_y);

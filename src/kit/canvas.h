@@ -1,0 +1,18 @@
+// The back buffer as a whole: clearing it and showing it.
+#pragma once
+
+#include "rgba.h"
+
+namespace ol {
+
+enum PixelWrite { COLOR_ONLY, ALPHA_ONLY, COLOR_AND_ALPHA };
+
+class Canvas {
+  public:
+    // Every pixel of the back buffer set to the colour, in the channels named by mode.
+    static void Fill(Rgba color, PixelWrite mode = COLOR_ONLY);
+    // Shows the finished back buffer (page flip).
+    static void Refresh();
+};
+
+} // namespace ol
