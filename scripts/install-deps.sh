@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that Kelvo needs: to build and play (no argument), or to
+# build and run every test as well (--test). Uses sudo when not run as root, and skips
+# apt-get altogether when everything is installed already.
+set -euo pipefail
+
+packages=(cmake make g++ pkg-config
+          liballegro4-dev liballeggl4-dev libloadpng4-dev libfreetype-dev
+          libgl-dev libglu1-mesa-dev libgl1-mesa-dri)
+if [ "${1:-}" = "--test" ]; then
+    packages+=(xvfb xauth xdotool imagemagick sox x11-apps mesa-utils
+               googletest libgtest-dev libbenchmark-dev util-linux procps)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds Kelvo three ways and runs every test:
+#   build/test   the game, unit tests, kit tests on Xvfb, end-to-end tests on Xvfb
+#   build/asan   unit tests and the game with AddressSanitizer + UndefinedBehaviorSanitizer;
+#                the damaged-data end-to-end test runs against that game too
+#   build/tsan   the timer-thread tests under ThreadSanitizer
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+"$top/scripts/install-deps.sh" --test
+
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "build: game and tests"
+cmake -S "$top" -B "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build/test" -j"$jobs"
+
+step "unit and kit tests"
+ctest --test-dir "$top/build/test" -L 'unit|kit' --output-on-failure -j"$jobs"
+
+step "end-to-end tests"
+ctest --test-dir "$top/build/test" -L e2e --output-on-failure
+
+step "build: address and undefined-behaviour sanitizers"
+cmake -S "$top" -B "$top/build/asan" -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON >/dev/null
+cmake --build "$top/build/asan" -j"$jobs"
+
+step "unit tests under the sanitizers"
+ctest --test-dir "$top/build/asan" -L unit --output-on-failure -j"$jobs"
+
+step "damaged data against the sanitized game"
+KELVO_GAME_DIR="$top/build/asan/game" KELVO_HARNESS="$top/tests/harness" \
+    "$top/tests/e2e/test_damaged_data.sh"
+
+step "build: thread sanitizer"
+cmake -S "$top" -B "$top/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKELVO_TSAN=ON >/dev/null
+cmake --build "$top/build/tsan" --target unit_tests -j"$jobs"
+
+step "timer-thread tests under the thread sanitizer"
+TSAN_OPTIONS=halt_on_error=1 "$top/build/tsan/tests/unit_tests" --gtest_filter='FpsCounter*:Tick*'
+
+step "all tests passed"
