@@ -1,0 +1,5 @@
+#include "canvas.h"
+namespace ol {
+void Canvas::Fill(Rgba, PixelWrite) {}
+void Canvas::Refresh() {}
+} // namespace ol
