@@ -1,0 +1,181 @@
+// One frame of the game: the world from back to front, the heads-up display, the message after
+// a point, the modal game-over screen and the F12 screenshot; the arena colour by level.
+#include "scene.h"
+
+#include "../game/ball.h"
+#include "../game/paddle.h"
+#include "../game/rules.h"
+#include "../shell/globals.h"
+#include "arena.h"
+
+#include <allegro.h>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+
+// --- Heads-up display layout, pixels ---------------------------------------------------------
+static const int HUD_MARGIN_X = 30;      // left margin of the lives, right margin of the level
+static const int HUD_MARGIN_Y = 20;      // top margin
+static const int LIFE_GAP = 20;          // space between two life icons
+static const int LIFE_INSET = 6;         // further offset of the icons from both margins
+static const int SCORE_FROM_BOTTOM = 20; // the score's centre point above the bottom edge
+
+static const char* const SCREENSHOT_FILE = "screenshot.png";
+
+// Writes a float the way an output stream does by default: six significant digits, trailing
+// zeros dropped, exponent form when the exponent is below -4 or at least 6.
+static void format_float(char* buf, size_t size, float value) {
+    snprintf(buf, size, "%g", static_cast<double>(value));
+}
+
+std::string format_score(float score) {
+    char buf[32];
+    format_float(buf, sizeof buf, score);
+    return std::string(buf);
+}
+
+// The HUD texts, rebuilt only when their number changes. Each fits the string's own small
+// buffer, so even a rebuild does not touch the heap.
+static std::string level_text;
+static int level_text_number = 0;
+static bool level_text_valid = false;
+static std::string score_text;
+static uint32_t score_text_bits = 0;
+static bool score_text_valid = false;
+
+static const std::string& current_level_text(int level) {
+    if (!level_text_valid || level != level_text_number) {
+        char buf[16];
+        snprintf(buf, sizeof buf, "%d", level);
+        level_text = buf;
+        level_text_number = level;
+        level_text_valid = true;
+    }
+    return level_text;
+}
+
+static const std::string& current_score_text(float score) {
+    // Compared bit for bit, so that -0 and 0 each get their own text.
+    uint32_t bits;
+    memcpy(&bits, &score, sizeof bits);
+    if (!score_text_valid || bits != score_text_bits) {
+        char buf[32];
+        format_float(buf, sizeof buf, score);
+        score_text = buf;
+        score_text_bits = bits;
+        score_text_valid = true;
+    }
+    return score_text;
+}
+
+void print_center_middle(const std::string& text, float x, float y, ol::TextRenderer* tr) {
+    int h = tr->Height(text) / 2;
+    int w = tr->Width(text) / 2;
+    tr->Print(text, static_cast<int>(x - w), static_cast<int>(y - h));
+}
+
+void draw_hud() {
+    const int start_x = HUD_MARGIN_X;
+    const int start_y = HUD_MARGIN_Y;
+    const int life_spacer = life_img.Width() + LIFE_GAP;
+
+    for (int i = 0; static_cast<float>(i) < player_lives; i++) {
+        life_img.Blit(static_cast<float>(i * life_spacer + start_x + LIFE_INSET),
+                      static_cast<float>(start_y + LIFE_INSET), 1.0f);
+    }
+
+    const std::string& level = current_level_text(level_number());
+    float x = static_cast<float>(SCREEN_W - start_x - LargeFont.Width(level));
+    float y = static_cast<float>(LargeFont.Height(level) + start_y);
+    LargeFont.Print(level, static_cast<int>(x), static_cast<int>(y));
+
+    print_center_middle(current_score_text(player_score), static_cast<float>(SCREEN_W / 2),
+                        static_cast<float>(SCREEN_H - SCORE_FROM_BOTTOM), &LargeFont);
+}
+
+// Shows the game-over screen once and polls until a fresh left click or Escape; then a new
+// game begins in this same frame.
+static void game_over_screen() {
+    ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
+    print_center_middle("GAME OVER", static_cast<float>(SCREEN_W / 2),
+                        static_cast<float>(SCREEN_H / 2), &LargeFont);
+    draw_hud();
+    ol::Canvas::Refresh();
+
+    bool esc = false;
+    while (!esc) {
+        if (mouse_b == 0)
+            mouse_up = true;
+        if ((mouse_b & 1) && mouse_up)
+            esc = true;
+        if (key[KEY_ESC])
+            esc = true;
+    }
+
+    game_over_counter = 0;
+    set_values_to_default();
+    mouse_up = false;
+    logic();
+}
+
+// The frame drawn so far, written beside the executable. A file that cannot be written is
+// simply not written; the picture and its texture go away either way.
+static void save_screenshot() {
+    ol::Bitmap screen_image(SCREEN_W, SCREEN_H);
+    screen_image.CopyFromScreen(0, 0);
+    screen_image.Save(SCREENSHOT_FILE);
+    screen_image.UnloadFromGPU();
+}
+
+void draw_screen() {
+    player.swap_colors();
+    enemy.swap_colors();
+
+    arena.draw();
+    arena.draw_frame(ball.z);
+    enemy.draw();
+    ball.draw();
+    player.draw();
+
+    draw_hud();
+
+    if (win_lose_counter > 0) {
+        print_center_middle(player_foul ? "FOUL" : "POINT", static_cast<float>(SCREEN_W / 2),
+                            static_cast<float>(SCREEN_H / 3), &LargeFont);
+        mouse_up = false;
+    } else if (game_over_counter > 0) {
+        game_over_screen();
+    }
+
+    if (key[KEY_F12])
+        save_screenshot();
+}
+
+void set_colors() {
+    level_5_color = ol::Rgba(255, 0, 0, 255);
+    level_10_color = ol::Rgba(180, 0, 144, 255);
+    level_15_color = ol::Rgba(0, 81, 173, 255);
+    level_20_color = ol::Rgba(59, 83, 0, 255);
+    level_25_color = ol::Rgba(64, 255, 255, 255);
+    level_30_color = ol::Rgba(131, 46, 0, 255);
+    level_35_color = ol::Rgba(81, 255, 0, 255);
+    level_40_color = ol::Rgba(255, 0, 255, 255);
+    level_45_color = ol::Rgba(255, 255, 0, 255);
+    level_50_color = ol::Rgba(255, 255, 255, 255);
+}
+
+void update_arena_color() {
+    // Each band of five levels has its colour; everything above 45 shares the last one.
+    const ol::Rgba* const by_band[] = {&level_5_color,  &level_10_color, &level_15_color,
+                                       &level_20_color, &level_25_color, &level_30_color,
+                                       &level_35_color, &level_40_color, &level_45_color};
+    const int band_count = sizeof by_band / sizeof by_band[0];
+
+    int level = level_number();
+    if (level > 5 * band_count) {
+        arena.color = level_50_color;
+        return;
+    }
+    int band = level <= 5 ? 0 : (level - 1) / 5; // smallest multiple of 5 at least level
+    arena.color = *by_band[band];
+}
