@@ -34,3 +34,7 @@ void update_ball_paddle();
 void update_enemy_paddle(float update_speed);
 // The player's paddle position for a mouse position (screen pixels).
 void map_mouse_to_paddle(int mx, int my, float* paddle_x, float* paddle_y);
+// The same for a paddle picture of the given pixel size (map_mouse_to_paddle passes
+// paddle_img's); the picture's edges reach the walls at the screen's edges.
+void map_mouse_to_arena(int mx, int my, int picture_w, int picture_h, float* paddle_x,
+                        float* paddle_y);

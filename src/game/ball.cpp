@@ -1,0 +1,83 @@
+// The ball and the sideways half of its flight: curve decay, curve into velocity, the four
+// side walls, the move across.
+#include "ball.h"
+
+#include "../render/arena.h"
+#include "../render/drawing_primitives.h"
+#include "../shell/globals.h"
+#include "../sound/sound_effects.h"
+
+static const float curve_drag = 0.007f;  // curve lost per frame at deltaTime 1
+static const float curve_gain = 0.05f;   // share of a strike's curve that reaches the ball
+static const float serve_radius = 27.5f; // half side of the collision box, world units
+
+void ball_class::set_for_serve(float xx, float yy) {
+    x = xx, y = yy, z = 0;
+    velocity_x = 0, velocity_y = 0, velocity_z = 0;
+    curve_x = 0, curve_y = 0;
+    radius = serve_radius;
+    waiting_for_serve = true;
+}
+
+void ball_class::serve(float xx, float yy, float initial_velocity_z) {
+    x = xx, y = yy, z = 0;
+    velocity_z = initial_velocity_z;
+    velocity_x = 0, velocity_y = 0;
+}
+
+void ball_class::add_curve_x(float xx) {
+    curve_x = curve_x + xx * curve_gain * deltaTime;
+}
+
+void ball_class::add_curve_y(float yy) {
+    curve_y = curve_y + yy * curve_gain * deltaTime;
+}
+
+void ball_class::draw() {
+    draw_image_aligned(&ball_img, x, y, z, 0.5f, 0.5f, 1.0f);
+}
+
+void apply_drag(float* vel, float drag) {
+    float sign = *vel > 0 ? 1.0f : -1.0f;
+    if (!(sign * *vel > 0))
+        return;
+    *vel = *vel - sign * drag * deltaTime;
+    if (sign * *vel < 0)
+        *vel = 0;
+}
+
+// Panning across the arena and distance into it, from where the ball is now.
+static void play_wall_sound() {
+    float panning = (arena.width / 2 + ball.x) / arena.width;
+    float distance = ball.z / arena.depth;
+    play_wall_bounce_sound(panning, distance);
+}
+
+void update_ball_arena() {
+    apply_drag(&ball.curve_x, curve_drag);
+    apply_drag(&ball.curve_y, curve_drag);
+
+    ball.velocity_x = ball.velocity_x + ball.curve_x * deltaTime;
+    ball.velocity_y = ball.velocity_y + ball.curve_y * deltaTime;
+
+    // Each wall looks one whole velocity ahead and sees what the walls before it left.
+    if (ball.x - ball.radius + ball.velocity_x < -arena.width / 2) {
+        ball.deflect_x();
+        play_wall_sound();
+    }
+    if (ball.x + ball.radius + ball.velocity_x > arena.width / 2) {
+        ball.deflect_x();
+        play_wall_sound();
+    }
+    if (ball.y - ball.radius + ball.velocity_y < -arena.height / 2) {
+        ball.deflect_y();
+        play_wall_sound();
+    }
+    if (ball.y + ball.radius + ball.velocity_y > arena.height / 2) {
+        ball.deflect_y();
+        play_wall_sound();
+    }
+
+    ball.x = ball.x + ball.velocity_x * deltaTime;
+    ball.y = ball.y + ball.velocity_y * deltaTime;
+}

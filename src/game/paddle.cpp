@@ -1,0 +1,136 @@
+// The paddles: motion bookkeeping, colours and drawing, the hit test, strikes and misses at
+// the two faces, the computer's follow law and the mouse mapping of the player's paddle.
+#include "paddle.h"
+
+#include "../render/arena.h"
+#include "../render/drawing_primitives.h"
+#include "../shell/globals.h"
+#include "../sound/sound_effects.h"
+#include "ball.h"
+#include "random.h"
+#include "rules.h"
+
+#include <allegro.h>
+#include <cmath>
+
+static const float paddle_width = 75;          // hit rectangle, world units
+static const float paddle_height = 50;         // hit rectangle, world units
+static const float random_curve_max = 5;       // extra curve per axis at a strike: -5 .. 5
+static const float curve_bonus_threshold = 5;  // paddle curve (|x| + |y|) for the bonus
+static const float super_curve_threshold = 20; // paddle curve for the super bonus
+static const float return_points = 100;
+static const float curve_bonus_points = 150;
+static const float super_curve_bonus_points = 300;
+static const float difficulty_step = 0.001f; // per point the player wins
+static const float point_pause = 75;         // frames at deltaTime 1
+static const int outline_count = 3;          // nested outlines, each inset one world unit
+
+paddle_class::paddle_class(float zz)
+    : x(0), y(0), z(zz), previous_x(0), previous_y(0), width(paddle_width), height(paddle_height),
+      color_on(0), color1(), color2() {}
+
+void paddle_class::set_colors(ol::Rgba c1, ol::Rgba c2) {
+    color1 = c1, color2 = c2;
+}
+
+void paddle_class::swap_colors() {
+    color_on = color_on + 1;
+    if (color_on > 1)
+        color_on = 0;
+}
+
+ol::Rgba paddle_class::get_current_color() const {
+    return color_on > 0 ? color2 : color1;
+}
+
+void paddle_class::draw() {
+    draw_image_aligned(&paddle_img, x, y, z, 0.5f, 0.5f, 1.0f);
+    for (int d = 0; d < outline_count; d++)
+        draw_box(x - width / 2 + d, y - height / 2 + d, x + width / 2 - d, y + height / 2 - d, z,
+                 get_current_color());
+}
+
+bool ball_in_paddle_range(paddle_class* paddle) {
+    float r = ball.radius;
+    if (paddle->x - paddle->width / 2 > ball.x + r)
+        return false;
+    if (ball.x - r > paddle->x + paddle->width / 2)
+        return false;
+    if (paddle->y - paddle->height / 2 > ball.y + r)
+        return false;
+    if (ball.y - r > paddle->y + paddle->height / 2)
+        return false;
+    return true;
+}
+
+float get_abs_curve(float x, float y) {
+    return std::fabs(x) + std::fabs(y);
+}
+
+// Curve from the paddle's own movement, then a random amount per axis, x first.
+static void put_curve_on_ball(const paddle_class& paddle) {
+    ball.add_curve_x(paddle.get_curve_x());
+    ball.add_curve_y(paddle.get_curve_y());
+    ball.add_curve_x(random_float(-random_curve_max, random_curve_max));
+    ball.add_curve_y(random_float(-random_curve_max, random_curve_max));
+}
+
+void update_ball_paddle() {
+    if (ball.z + ball.velocity_z > 0) {
+        if (ball_in_paddle_range(&player)) {
+            ball.deflect_z();
+            play_player_deflect_sound((arena.width / 2 + player.x) / arena.width);
+            put_curve_on_ball(player);
+            float a = get_abs_curve(player.get_curve_x(), player.get_curve_y());
+            if (a >= super_curve_threshold)
+                player_score += super_curve_bonus_points;
+            else if (a >= curve_bonus_threshold)
+                player_score += curve_bonus_points;
+            player_score += return_points;
+        } else {
+            player_lives -= 1;
+            play_lose_sound();
+            player_foul = true;
+            win_lose_counter = point_pause;
+        }
+    }
+
+    if (ball.z + ball.velocity_z < arena.depth) {
+        if (ball_in_paddle_range(&enemy)) {
+            ball.deflect_z();
+            play_enemy_deflect_sound((arena.width / 2 + enemy.x) / arena.width);
+            put_curve_on_ball(enemy);
+        } else {
+            difficulty_level += difficulty_step;
+            play_win_sound();
+            player_foul = false;
+            win_lose_counter = point_pause;
+        }
+    }
+
+    ball.z = ball.z + ball.velocity_z * deltaTime;
+
+    if (ball.waiting_for_serve) {
+        ball.x = player.x;
+        ball.y = player.y;
+    }
+}
+
+void update_enemy_paddle(float update_speed) {
+    float dx = ball.x - enemy.x;
+    float dy = ball.y - enemy.y;
+    enemy.reposition(enemy.x + dx * update_speed * deltaTime,
+                     enemy.y + dy * update_speed * deltaTime);
+}
+
+void map_mouse_to_arena(int mx, int my, int picture_w, int picture_h, float* paddle_x,
+                        float* paddle_y) {
+    float px = (float)(mx - SCREEN_W / 2);
+    float py = (float)(my - SCREEN_H / 2);
+    *paddle_x = (px / SCREEN_W) * (arena.width - picture_w);
+    *paddle_y = (py / SCREEN_H) * (arena.height - picture_h);
+}
+
+void map_mouse_to_paddle(int mx, int my, float* paddle_x, float* paddle_y) {
+    map_mouse_to_arena(mx, my, paddle_img.Width(), paddle_img.Height(), paddle_x, paddle_y);
+}

@@ -1,0 +1,126 @@
+// The rules' state of a game and its per-frame step: the pause after a point, the game-over
+// countdown, and the play step that moves the paddles, serves and flies the ball.
+#include "rules.h"
+
+#include "../render/arena.h"
+#include "../render/scene.h"
+#include "../shell/globals.h"
+#include "../sound/sound_effects.h"
+#include "ball.h"
+#include "paddle.h"
+
+#include <allegro.h>
+#include <cstdio>
+#include <string>
+
+static const float start_difficulty = 0.024f;
+static const float start_lives = 4;
+static const float first_rally_radius = 32.5f; // world units, the first rally of each game
+static const double serve_base_speed = -10;    // world units per frame at level value 0
+static const double serve_speed_per_level = 0.5;
+static const float game_over_countdown = 150; // frames at deltaTime 1
+static const float hum_curve_limit = 100;     // paddle curve above which the hum is no louder
+static const float hum_gain = 0.01f;
+static const float hum_floor = 0.1f;
+static const float debug_difficulty_step = 0.0001f; // per step while keypad plus is down
+static const float follow_factor = 3;               // computer's follow speed per difficulty
+
+float difficulty_level = start_difficulty;
+float player_score = 0;
+float player_lives = start_lives;
+float win_lose_counter = 0;
+float game_over_counter = 0;
+bool player_foul = false;
+
+double level_value() {
+    return (double)difficulty_level * 1000.0 - 23.0;
+}
+
+int level_number() {
+    return (int)level_value();
+}
+
+void set_values_to_default() {
+    win_lose_counter = 0;
+    player_score = 0;
+    player_lives = start_lives;
+    difficulty_level = start_difficulty;
+    ball.radius = first_rally_radius;
+}
+
+// Once per timer tick: the hum follows the paddle's movement since the last tick, F5 logs
+// it, and the paddles' positions are sampled afresh.
+static void tick_step() {
+    float cx = player.get_curve_x();
+    float cy = player.get_curve_y();
+    float a = get_abs_curve(cx, cy);
+
+    char message[96];
+    snprintf(message, sizeof message, "abs: %g\n-- offset (%g, %g)", a, cx, cy);
+
+    float h = a;
+    if (h > hum_curve_limit)
+        h = hum_curve_limit;
+    update_paddle_sound(h * hum_gain + hum_floor);
+
+    if (key[KEY_F5])
+        log(std::string(message));
+
+    game_counter = 0;
+    player.set_previous_coordinates();
+    enemy.set_previous_coordinates();
+}
+
+static void play_step() {
+    float paddle_x, paddle_y;
+    map_mouse_to_paddle(mouse_x, mouse_y, &paddle_x, &paddle_y);
+    update_paddle_panning((float)mouse_x / SCREEN_W);
+
+    if (game_counter > 0)
+        tick_step();
+
+    player.reposition(paddle_x, paddle_y);
+
+    if ((mouse_b & 1) && mouse_up) {
+        if (ball.waiting_for_serve) {
+            ball.serve(player.x, player.y,
+                       (float)(serve_base_speed - level_value() * serve_speed_per_level));
+            ball.waiting_for_serve = false;
+            play_player_deflect_sound((arena.width / 2 + player.x) / arena.width);
+        }
+        mouse_up = false;
+    } else if (mouse_b == 0) {
+        mouse_up = true;
+    }
+
+    update_ball_arena();
+    update_ball_paddle();
+    update_enemy_paddle(difficulty_level * follow_factor);
+}
+
+void logic() {
+    if (key[KEY_PLUS_PAD])
+        difficulty_level += debug_difficulty_step;
+
+    if (win_lose_counter > 0) {
+        win_lose_counter -= deltaTime;
+        if (win_lose_counter <= 0) {
+            win_lose_counter = 0;
+            ball.set_for_serve(player.x, player.y);
+            if (player_lives < 0)
+                game_over_counter = game_over_countdown;
+        }
+        update_paddle_sound(0);
+    } else if (game_over_counter > 0) {
+        game_over_counter -= deltaTime;
+        if (game_over_counter <= 0) {
+            game_over_counter = 0;
+            ball.set_for_serve(player.x, player.y);
+        }
+        update_paddle_sound(0);
+    } else {
+        play_step();
+    }
+
+    update_arena_color();
+}
