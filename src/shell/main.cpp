@@ -1,0 +1,38 @@
+// The entry point and the frame loop.
+#include "../game/rules.h"
+#include "../render/scene.h"
+#include "../timing/fps_counter.h"
+#include "controls_manager.h"
+#include "globals.h"
+#include "program.h"
+#include <allegro.h>
+
+using namespace ol;
+
+static const float REFERENCE_FPS = 60.0f; // frames per second at which deltaTime is 1
+
+int main() {
+    setup();
+    if (load_fonts())
+        abort_game = true;
+    open_program();
+    FpsCounter::Start(REFERENCE_FPS);
+
+    // Uncapped: no sleep and no limiter; deltaTime keeps movement independent of the rate.
+    while (!abort_game) {
+        FpsCounter::NewFrameStarted();
+        deltaTime = FpsCounter::GetDeltaTime();
+        input_controller.update();
+        get_input();
+        if (key[KEY_ESC])
+            abort_game = true; // the pass still runs to its end
+        logic();
+        Canvas::Fill(Rgba::BLACK, COLOR_AND_ALPHA);
+        draw_screen();
+        Canvas::Refresh();
+    }
+
+    close_log();
+    return 1;
+}
+END_OF_MAIN()

@@ -1,0 +1,133 @@
+// Start-up: the libraries, the screen, the sound, the fonts, pictures and samples, the title
+// screen and the 100-per-second game tick.
+#include "program.h"
+
+#include "../game/paddle.h"
+#include "../game/rules.h"
+#include "../render/scene.h"
+#include "../sound/sound_effects.h"
+#include "controls_manager.h"
+#include "globals.h"
+#include <allegro.h>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+using namespace ol;
+
+static const int SCREEN_WIDTH = 800;   // pixels
+static const int SCREEN_HEIGHT = 600;  // pixels
+static const int SCREEN_BITS = 32;     // colour depth, bits per pixel
+static const int SCREEN_Z_BITS = 8;    // depth buffer, bits
+static const int SMALL_FONT_SIZE = 20; // glyph width and height, pixels
+// 100 calls a second: 1193181 Hz timer clock / 100 (Allegro's BPS_TO_TIMER(100)).
+static const long GAME_TICK_PERIOD = 11931;
+
+static const char* const FONT_FILE = "fonts/scifi2k2.ttf";
+
+// allegro_message shows a box once Allegro runs; before that it prints to standard output
+// without a line break, which would leave the text glued to the shell prompt.
+static void show_fatal_message(const char* text) {
+    allegro_message("%s", text);
+    if (system_driver == nullptr) {
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+}
+
+void setup() {
+    srand(time(NULL));
+    if (!Setup::SetupProgram(true, true, true)) {
+        show_fatal_message("Error during the program startup!");
+        exit(-1);
+    }
+    if (!Setup::SetupScreen(SCREEN_WIDTH, SCREEN_HEIGHT, true, SCREEN_BITS, SCREEN_Z_BITS, 0))
+        allegro_message("Error while trying to set graphics mode!");
+    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) {
+        allegro_message("Error initialising sound system\n%s\n", allegro_error);
+        exit(-1);
+    }
+}
+
+// Both fonts are tried even when the first fails; one message covers either failure.
+bool load_fonts() {
+    bool failed = false;
+    if (!LargeFont.Load(FONT_FILE, font_size, font_size, Rgba::WHITE, 0, true))
+        failed = true;
+    if (!SmallFont.Load(FONT_FILE, SMALL_FONT_SIZE, SMALL_FONT_SIZE, Rgba(155, 155, 155, 255), 0,
+                        true))
+        failed = true;
+    if (failed)
+        allegro_message("ERROR: some fonts could not be loaded.");
+    return failed;
+}
+
+// Runs on Allegro's timer thread: nothing but the increment.
+void my_timer_handler() {
+    game_counter.fetch_add(1);
+}
+END_OF_FUNCTION(my_timer_handler)
+
+void open_program() {
+    input_controller.add_button(KEY_6_PAD);
+    input_controller.add_button(KEY_4_PAD);
+    input_controller.add_button(KEY_8_PAD);
+    input_controller.add_button(KEY_2_PAD);
+    input_controller.add_button(KEY_5_PAD);
+    input_controller.add_button(KEY_C);
+    input_controller.add_button(KEY_D);
+
+    // A picture or sample that fails to load stays empty (null); nothing here looks.
+    paddle_img.Load("images/paddle.tga", 0);
+    ball_img.Load("images/ball.tga", 0);
+    life_img.Load("images/life.bmp", 0);
+    Kelvo_title_img.Load("images/Kelvo_title2.bmp", 0);
+
+    // Sounds are found from the working directory, unlike fonts and pictures.
+    ball_return_far_smp = load_sample("sounds/far return.wav");
+    ball_return_close_smp = load_sample("sounds/close return.wav");
+    ball_wall_bounce_smp = load_sample("sounds/wall_bounce.wav");
+    ball_wall_bounce_far_smp = load_sample("sounds/wall_bounce_far.wav");
+    paddle_smp = load_sample("sounds/paddle.wav");
+    paddle_wet_smp = load_sample("sounds/paddle_wet.wav");
+    win_smp = load_sample("sounds/win.wav");
+    lose_smp = load_sample("sounds/lose.wav");
+
+    const Rgba paddle_color(0, 0, 255, 255);
+    player.set_colors(paddle_color, paddle_color);
+    enemy.set_colors(paddle_color, paddle_color);
+
+    title_screen();
+
+    LOCK_VARIABLE(game_counter);
+    LOCK_FUNCTION(my_timer_handler);
+    if (install_int_ex(my_timer_handler, GAME_TICK_PERIOD) != 0)
+        printf("unable to install the game tick (100 per second).\n%s\n", allegro_error);
+
+    set_colors();
+}
+
+void title_screen() {
+    Canvas::Fill(Rgba::BLACK, COLOR_AND_ALPHA);
+    // Each half is a whole number, so an odd size rounds towards zero.
+    const float x = SCREEN_W / 2 - Kelvo_title_img.Width() / 2;
+    const float y = SCREEN_H / 2 - Kelvo_title_img.Height() / 2;
+    Kelvo_title_img.Blit(x, y, 1.0f);
+    Canvas::Refresh();
+
+    // Spins without a pause; Allegro keeps mouse_b and key current in the background.
+    for (;;) {
+        if (mouse_b == 0)
+            mouse_up = true;
+        if ((mouse_b & 1) && mouse_up)
+            break;
+        if (key[KEY_ESC])
+            break;
+    }
+
+    game_over_counter = 0;
+    set_values_to_default();
+    mouse_up = false; // the click that left the title must not also serve
+    logic();          // deltaTime is still 1.2 here and the tick not yet running
+    play_paddle_sound();
+}
