@@ -1,0 +1,286 @@
+// Sound effects and the paddle hum: what reaches the mixer for each event. The mixer is
+// replaced by recorders, so no sound card is needed.
+#include "game/random.h"
+#include "shell/globals.h"
+#include "sound/sample_output.h"
+#include "sound/sound_effects.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MixerCall {
+    SAMPLE* spl;
+    int vol, pan, freq, loop;
+};
+
+std::vector<MixerCall> played;
+std::vector<MixerCall> adjusted;
+
+void record_play(SAMPLE* spl, int vol, int pan, int freq, int loop) {
+    played.push_back({spl, vol, pan, freq, loop});
+}
+
+void record_adjust(SAMPLE* spl, int vol, int pan, int freq, int loop) {
+    adjusted.push_back({spl, vol, pan, freq, loop});
+}
+
+// Stand-ins for the eight loaded samples: only their addresses matter.
+SAMPLE far_return, close_return, wall_bounce, wall_bounce_far, paddle, paddle_wet, win, lose;
+
+class SoundTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_play = sample_play;
+        saved_adjust = sample_adjust;
+        saved_delta = deltaTime;
+        sample_play = record_play;
+        sample_adjust = record_adjust;
+        played.clear();
+        adjusted.clear();
+        ball_return_far_smp = &far_return;
+        ball_return_close_smp = &close_return;
+        ball_wall_bounce_smp = &wall_bounce;
+        ball_wall_bounce_far_smp = &wall_bounce_far;
+        paddle_smp = &paddle;
+        paddle_wet_smp = &paddle_wet;
+        win_smp = &win;
+        lose_smp = &lose;
+        current_paddle_vol = 0.0f;
+        paddle_panning = 0.0f;
+        paddle_volume_fall_off_rate = 0.06f;
+        deltaTime = 1.0f;
+    }
+
+    void TearDown() override {
+        sample_play = saved_play;
+        sample_adjust = saved_adjust;
+        deltaTime = saved_delta;
+        ball_return_far_smp = ball_return_close_smp = ball_wall_bounce_smp = nullptr;
+        ball_wall_bounce_far_smp = paddle_smp = paddle_wet_smp = win_smp = lose_smp = nullptr;
+    }
+
+    sample_play_function saved_play = nullptr, saved_adjust = nullptr;
+    float saved_delta = 0.0f;
+};
+
+// --- One-shot sounds ----------------------------------------------------------------------
+
+struct BounceCase {
+    float distance;
+    int far_vol, near_vol;
+};
+
+class WallBounceTest : public SoundTest, public ::testing::WithParamInterface<BounceCase> {};
+
+TEST_P(WallBounceTest, FarThenNearCrossFadedByDepth) {
+    const BounceCase& c = GetParam();
+    srand(11);
+    int far_freq = random_int(900, 1100);
+    int near_freq = random_int(900, 1100);
+    srand(11);
+
+    play_wall_bounce_sound(0.5f, c.distance);
+
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0].spl, &wall_bounce_far) << "the far recording starts first";
+    EXPECT_EQ(played[0].vol, c.far_vol);
+    EXPECT_EQ(played[0].freq, far_freq);
+    EXPECT_EQ(played[1].spl, &wall_bounce);
+    EXPECT_EQ(played[1].vol, c.near_vol);
+    EXPECT_EQ(played[1].freq, near_freq) << "each recording draws its own pitch";
+    for (const MixerCall& call : played) {
+        EXPECT_EQ(call.pan, 127);
+        EXPECT_EQ(call.loop, 0);
+    }
+    EXPECT_TRUE(adjusted.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, WallBounceTest,
+                         ::testing::Values(BounceCase{0.0f, 0, 255},   // player's face
+                                           BounceCase{0.5f, 127, 127}, // half-way
+                                           BounceCase{1.0f, 255, 0},   // computer's face
+                                           BounceCase{1.02f, 255, 0},  // just beyond the far face
+                                           BounceCase{-0.02f, 0, 255}) // just before the near face
+);
+
+struct StrikeCase {
+    void (*play)(float);
+    SAMPLE* spl;
+};
+
+class StrikeTest : public SoundTest, public ::testing::WithParamInterface<StrikeCase> {};
+
+TEST_P(StrikeTest, FullVolumePannedWithARandomPitch) {
+    const StrikeCase& c = GetParam();
+    const struct {
+        float panning;
+        int pan;
+    } pans[] = {{0.0f, 0}, {0.5f, 127}, {1.0f, 255}, {0.25f, 63}};
+    for (const auto& p : pans) {
+        played.clear();
+        srand(5);
+        int freq = random_int(900, 1100);
+        srand(5);
+        c.play(p.panning);
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0].spl, c.spl);
+        EXPECT_EQ(played[0].vol, 255);
+        EXPECT_EQ(played[0].pan, p.pan) << "panning " << p.panning;
+        EXPECT_EQ(played[0].freq, freq);
+        EXPECT_EQ(played[0].loop, 0);
+    }
+}
+
+TEST_P(StrikeTest, PitchStaysWithinTenPercentAndVaries) {
+    srand(1234);
+    int low = 10000, high = 0;
+    for (int i = 0; i < 500; ++i)
+        GetParam().play(0.5f);
+    for (const MixerCall& call : played) {
+        ASSERT_GE(call.freq, 900);
+        ASSERT_LE(call.freq, 1100);
+        low = std::min(low, call.freq);
+        high = std::max(high, call.freq);
+    }
+    EXPECT_LT(low, 920);
+    EXPECT_GT(high, 1080);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paddles, StrikeTest,
+                         ::testing::Values(StrikeCase{play_player_deflect_sound, &close_return},
+                                           StrikeCase{play_enemy_deflect_sound, &far_return}));
+
+TEST_F(SoundTest, FixedSoundsAreCentredAtTheRecordedPitch) {
+    play_win_sound();
+    play_lose_sound();
+    play_paddle_sound();
+    ASSERT_EQ(played.size(), 3u);
+    const MixerCall expected[] = {
+        {&win, 255, 128, 1000, 0}, {&lose, 255, 128, 1000, 0}, {&paddle, 1, 128, 1000, 1}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(played[i].spl, expected[i].spl) << i;
+        EXPECT_EQ(played[i].vol, expected[i].vol) << i;
+        EXPECT_EQ(played[i].pan, expected[i].pan) << i;
+        EXPECT_EQ(played[i].freq, expected[i].freq) << i;
+        EXPECT_EQ(played[i].loop, expected[i].loop) << i;
+    }
+    EXPECT_TRUE(adjusted.empty());
+}
+
+// --- The hum --------------------------------------------------------------------------------
+
+struct HumCase {
+    const char* name;
+    float level, delta, panning, argument;
+    float level_after;
+    int vol, pan, freq;
+};
+
+class HumTest : public SoundTest, public ::testing::WithParamInterface<HumCase> {};
+
+TEST_P(HumTest, AttackFallFloorAndPitch) {
+    const HumCase& c = GetParam();
+    current_paddle_vol = c.level;
+    deltaTime = c.delta;
+    update_paddle_panning(c.panning);
+
+    update_paddle_sound(c.argument);
+
+    EXPECT_NEAR(current_paddle_vol, c.level_after, 1e-5f);
+    EXPECT_TRUE(played.empty());
+    ASSERT_EQ(adjusted.size(), 1u);
+    EXPECT_EQ(adjusted[0].spl, &paddle);
+    EXPECT_EQ(adjusted[0].vol, c.vol);
+    EXPECT_EQ(adjusted[0].pan, c.pan);
+    EXPECT_EQ(adjusted[0].freq, c.freq);
+    EXPECT_EQ(adjusted[0].loop, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HumTest,
+    ::testing::Values(
+        // Jump to the top, falls in the same call: 1.04 x 255 = 265, kept at 255.
+        HumCase{"TopFromFloor", 0.1f, 1.0f, 0.5f, 1.1f, 1.04f, 255, 127, 1038},
+        // At a time scale of 0 nothing falls: 1.1 x 255 = 280, kept at 255.
+        HumCase{"TopWithoutFall", 0.1f, 0.0f, 0.5f, 1.1f, 1.1f, 255, 127, 1038},
+        // A lower argument does not pull the level down faster; pitch from the argument.
+        HumCase{"LowerArgument", 0.8f, 1.0f, 0.0f, 0.3f, 0.74f, 188, 0, 1010},
+        HumCase{"NoFallAtZeroTimeScale", 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 127, 255, 1000},
+        // At 30 frames per second the fall per call doubles.
+        HumCase{"DoubleTimeScale", 0.8f, 2.0f, 0.25f, 0.0f, 0.68f, 173, 63, 1000},
+        // The first update ever: from 0 up to a still paddle's 0.1, falls, caught by the floor.
+        HumCase{"FirstUpdateStillPaddle", 0.0f, 1.0f, 0.0f, 0.1f, 0.1f, 25, 0, 1003}),
+    [](const ::testing::TestParamInfo<HumCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SoundTest, HumFallsFromTheTopToTheFloorInSeventeenUpdates) {
+    update_paddle_sound(1.1f);
+    int updates = 1;
+    float previous = current_paddle_vol;
+    while (current_paddle_vol > 0.1f + 1e-6f) {
+        ASSERT_LT(updates, 100) << "never reached the floor";
+        update_paddle_sound(0.0f);
+        ++updates;
+        if (current_paddle_vol > 0.1f + 1e-6f) {
+            ASSERT_NEAR(previous - current_paddle_vol, 0.06f, 1e-5f);
+        }
+        previous = current_paddle_vol;
+    }
+    EXPECT_EQ(updates, 17);
+    for (int i = 0; i < 5; ++i)
+        update_paddle_sound(0.0f);
+    EXPECT_FLOAT_EQ(current_paddle_vol, 0.1f) << "the hum never falls silent";
+    EXPECT_EQ(adjusted.back().vol, 25);
+    EXPECT_EQ(adjusted.back().freq, 1000);
+}
+
+TEST_F(SoundTest, PanningIsStoredAndHeardFromTheNextUpdate) {
+    update_paddle_panning(0.5f);
+    EXPECT_FLOAT_EQ(paddle_panning, 0.5f);
+    EXPECT_TRUE(played.empty());
+    EXPECT_TRUE(adjusted.empty());
+    update_paddle_sound(0.0f);
+    ASSERT_EQ(adjusted.size(), 1u);
+    EXPECT_EQ(adjusted[0].pan, 127);
+}
+
+// --- Samples that failed to load ------------------------------------------------------------
+
+TEST_F(SoundTest, MissingSamplesAreNeverHandedToTheMixer) {
+    ball_return_far_smp = ball_return_close_smp = ball_wall_bounce_smp = nullptr;
+    ball_wall_bounce_far_smp = paddle_smp = win_smp = lose_smp = nullptr;
+    play_player_deflect_sound(0.5f);
+    play_enemy_deflect_sound(0.5f);
+    play_wall_bounce_sound(0.5f, 0.5f);
+    play_win_sound();
+    play_lose_sound();
+    play_paddle_sound();
+    update_paddle_sound(1.1f);
+    EXPECT_TRUE(played.empty());
+    EXPECT_TRUE(adjusted.empty());
+    EXPECT_NEAR(current_paddle_vol, 1.04f, 1e-5f) << "the hum's level moves on regardless";
+}
+
+TEST_F(SoundTest, OneMissingBounceRecordingLeavesTheOther) {
+    ball_wall_bounce_far_smp = nullptr;
+    play_wall_bounce_sound(0.5f, 0.25f);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].spl, &wall_bounce);
+    EXPECT_EQ(played[0].vol, 191);
+
+    played.clear();
+    ball_wall_bounce_far_smp = &wall_bounce_far;
+    ball_wall_bounce_smp = nullptr;
+    play_wall_bounce_sound(0.5f, 0.25f);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].spl, &wall_bounce_far);
+    EXPECT_EQ(played[0].vol, 63);
+}
+
+} // namespace
