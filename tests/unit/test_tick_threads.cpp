@@ -1,0 +1,89 @@
+// The two timer callbacks against the frame loop, with a real second thread: every tick sent
+// must be found again, once, in what the main thread takes. Also the build that runs under
+// ThreadSanitizer.
+#include "shell/globals.h"
+#include "shell/program.h"
+#include "timing/fps_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <thread>
+
+using ol::FpsCounter;
+
+namespace {
+
+struct Pacing {
+    const char* name;
+    int ticks;
+    int pause_us; // between two ticks; 0 sends them as fast as the thread can
+};
+
+void PrintTo(const Pacing& p, std::ostream* os) {
+    *os << p.name;
+}
+
+class TickThreadTest : public ::testing::TestWithParam<Pacing> {
+  protected:
+    void SetUp() override {
+        FpsCounter::defaultFps = 60.0f;
+        FpsCounter::timer = 0;
+        FpsCounter::frameCount = 0;
+        FpsCounter::fps = 0.0f;
+        FpsCounter::deltaTime = 0.0f;
+        FpsCounter::paused = false;
+        FpsCounter::framesPerCheck = 50;
+        FpsCounter::useAdvanced = true;
+        game_counter = 0;
+    }
+};
+
+TEST_P(TickThreadTest, NoTickLostOrCountedTwice) {
+    const Pacing& p = GetParam();
+    std::atomic<bool> done{false};
+
+    // Stands in for Allegro's timer thread: both callbacks, once per period.
+    std::thread timer_thread([&] {
+        for (int i = 0; i < p.ticks; ++i) {
+            FpsCounter::Tick();
+            my_timer_handler();
+            if (p.pause_us > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(p.pause_us));
+        }
+        done = true;
+    });
+
+    // The frame loop: one frame after another, and the game's tick count taken as it goes.
+    int64_t ms_taken = 0, game_ticks_taken = 0;
+    int closes = 0;
+    while (!done) {
+        int n = FpsCounter::frameCount + 1;
+        FpsCounter::NewFrameStarted();
+        if (FpsCounter::frameCount == 0) {
+            // A close: the milliseconds it took follow back from the rate it computed.
+            ms_taken += std::lround(n * 1000.0 / FpsCounter::GetFps());
+            ++closes;
+        }
+        game_ticks_taken += game_counter.exchange(0);
+    }
+    timer_thread.join();
+
+    EXPECT_GT(closes, 0);
+    EXPECT_EQ(ms_taken + FpsCounter::timer.load(), p.ticks);
+    EXPECT_EQ(game_ticks_taken + game_counter.load(), p.ticks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pacings, TickThreadTest,
+                         ::testing::Values(Pacing{"OneKilohertz", 1000, 1000},
+                                           Pacing{"Burst", 200000, 0}),
+                         [](const ::testing::TestParamInfo<Pacing>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
