@@ -1,6 +1,162 @@
+// Starting Allegro, AllegroGL and loadpng, opening the OpenGL screen, and the little OpenGL
+// state the kit tracks.
 #include "setup.h"
+#include "kit_internal.h"
+
+#include <allegro.h>
+#include <alleggl.h>
+#include <loadpng.h>
+#include <cstdlib>
+
 namespace ol {
-bool Setup::SetupProgram(bool, bool, bool) { return false; }
-bool Setup::SetupScreen(int, int, bool, int, int, int) { return false; }
-bool Setup::IsScreenOpen() { return false; }
+
+static bool allegro_running = false;
+static bool screen_open = false;
+
+// OpenGL state as last set by the kit (valid while a screen is open).
+static unsigned bound_texture = 0;
+static bool texturing_on = false;
+static float line_width = 1.0f;
+
+// Registered after Allegro's own exit handler, so it runs first: from here on the GL context
+// and Allegro's drivers are going away and objects destroyed later must not touch them.
+static void mark_shut_down() {
+    screen_open = false;
+    allegro_running = false;
+}
+
+bool Setup::SetupProgram(bool keyboard, bool mouse, bool timer) {
+    if (allegro_running)
+        return true;
+    // Without an X display allegro_init fails, and going on would crash in install_timer.
+    if (allegro_init() != 0)
+        return false;
+    if (install_allegro_gl() != 0)
+        return false;
+    if (keyboard && install_keyboard() != 0)
+        return false;
+    if (timer && install_timer() != 0)
+        return false;
+    // install_mouse reports the number of buttons, or -1 without a mouse.
+    if (mouse && install_mouse() < 0)
+        return false;
+    register_png_file_type();
+    allegro_running = true;
+    atexit(mark_shut_down);
+    return true;
+}
+
+// Puts the fresh context into the kit's 2D drawing state.
+static void prepare_2d_state(int width, int height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // One unit per pixel, origin at the top-left corner, y down. Pixel (i, j) is the square
+    // [i, i+1) x [j, j+1), so rectangles with whole-number corners cover whole pixels.
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_POINT_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    glLineWidth(1.0f);
+
+    bound_texture = 0;
+    texturing_on = false;
+    line_width = 1.0f;
+}
+
+static bool try_mode(int card, int width, int height, int colorDepth, int zDepth) {
+    allegro_gl_clear_settings();
+    allegro_gl_set(AGL_COLOR_DEPTH, colorDepth);
+    allegro_gl_set(AGL_Z_DEPTH, zDepth);
+    allegro_gl_set(AGL_DOUBLEBUFFER, 1);
+    allegro_gl_set(AGL_RENDERMETHOD, 1);
+    const int window_kind = card == GFX_OPENGL_FULLSCREEN ? AGL_FULLSCREEN : AGL_WINDOWED;
+    allegro_gl_set(window_kind, TRUE);
+    // Suggested only: a software renderer cannot honour a required hardware method.
+    allegro_gl_set(AGL_SUGGEST, AGL_COLOR_DEPTH | AGL_Z_DEPTH | AGL_DOUBLEBUFFER |
+                                    AGL_RENDERMETHOD | window_kind);
+    return set_gfx_mode(card, width, height, 0, 0) == 0;
+}
+
+bool Setup::SetupScreen(int width, int height, bool fullscreen, int colorDepth, int zDepth,
+                        int refreshRate) {
+    if (!allegro_running)
+        return false;
+    screen_open = false;
+    set_color_depth(colorDepth);
+    if (refreshRate > 0)
+        request_refresh_rate(refreshRate);
+    bool ok = false;
+    // Full screen needs a mode switch, which e.g. a virtual X server cannot do; a window of the
+    // same size is the fallback.
+    if (fullscreen)
+        ok = try_mode(GFX_OPENGL_FULLSCREEN, width, height, colorDepth, zDepth);
+    if (!ok)
+        ok = try_mode(GFX_OPENGL_WINDOWED, width, height, colorDepth, zDepth);
+    if (!ok)
+        return false;
+    prepare_2d_state(width, height);
+    screen_open = true;
+    return true;
+}
+
+bool Setup::IsScreenOpen() {
+    return screen_open && screen != nullptr;
+}
+
+bool kit_allegro_running() {
+    return allegro_running;
+}
+
+void kit_use_texture(unsigned texture) {
+    if (texture == 0) {
+        if (texturing_on) {
+            glDisable(GL_TEXTURE_2D);
+            texturing_on = false;
+        }
+        return;
+    }
+    if (!texturing_on) {
+        glEnable(GL_TEXTURE_2D);
+        texturing_on = true;
+    }
+    if (bound_texture != texture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        bound_texture = texture;
+    }
+}
+
+void kit_delete_texture(unsigned& texture) {
+    if (texture == 0)
+        return;
+    if (Setup::IsScreenOpen()) {
+        if (bound_texture == texture)
+            bound_texture = 0; // OpenGL falls back to texture 0 too
+        GLuint name = texture;
+        glDeleteTextures(1, &name);
+    }
+    texture = 0;
+}
+
+void kit_line_width(float width) {
+    if (width != line_width) {
+        glLineWidth(width);
+        line_width = width;
+    }
+}
+
 } // namespace ol
