@@ -36,7 +36,7 @@ static const int TITLE_H = 480;
 static const int SUPERSAMPLES = 4; // per axis, for antialiased edges
 
 // Title layout.
-static const int TITLE_NAME_PX = 150;           // height of the name's em square
+static const int TITLE_NAME_PX = 132;           // height of the name's em square
 static const float TITLE_NAME_BASELINE = 238;   // pixels from the top
 static const float TITLE_NAME_TRACKING = 0.08f; // extra space between letters, in em
 static const int TITLE_HINT_PX = 22;
@@ -239,7 +239,7 @@ struct SphereLook {
 };
 
 static const SphereLook BALL_LOOK = {
-    {0.62f, 0.74f, 0.92f}, {0.20f, 0.55f, 1.00f}, 0.06f, 1.2f, 70.0f, 0.18f};
+    {0.50f, 0.66f, 0.95f}, {0.15f, 0.60f, 1.00f}, 0.03f, 1.3f, 70.0f, 0.20f};
 
 static Rgb shade_sphere(const SphereLook& look, float nx, float ny, float nz) {
     // Key light from the upper left, in front; a weak warm bounce from below.
@@ -614,16 +614,27 @@ static bool make_title(const std::string& dir, FT_Face regular, FT_Face bold) {
             blend(img, x, y, TITLE_GRID, grid.at(x, y));
         }
 
-    // The ball in flight, half-way down the arena, with a faint trail behind it.
-    float bx, by;
-    project(130, 95, -330, bx, by);
-    float ball_r = 27.5f * TITLE_NEAR_SCALE * CAMERA_D / (CAMERA_D + 330);
-    for (int i = 6; i >= 1; i--) {
-        float tx, ty;
-        project(130 - i * 14.0f, 95 + i * 9.0f, -330 + i * 45.0f, tx, ty);
-        float tr = 27.5f * TITLE_NEAR_SCALE * CAMERA_D / (CAMERA_D + 330 - i * 45.0f);
-        paint_sphere(img, BALL_LOOK, tx, ty, tr, 0.05f * (7 - i));
+    // The ball in flight, half-way down the arena, with a fading streak behind it.
+    const float ball_x = 150, ball_y = 110, ball_z = -320;
+    const float from_x = -40, from_y = 200, from_z = -40; // where the streak begins
+    Mask streak(TITLE_W, TITLE_H);
+    const int streak_pieces = 40;
+    for (int i = 0; i < streak_pieces; i++) {
+        float t0 = (float)i / streak_pieces, t1 = (float)(i + 1) / streak_pieces;
+        float ax, ay, bx, by;
+        project(mixf(from_x, ball_x, t0), mixf(from_y, ball_y, t0), mixf(from_z, ball_z, t0), ax,
+                ay);
+        project(mixf(from_x, ball_x, t1), mixf(from_y, ball_y, t1), mixf(from_z, ball_z, t1), bx,
+                by);
+        draw_line(streak, ax, ay, bx, by, 1.0f + 9.0f * t1 * t1, t1 * t1);
     }
+    Mask streak_glow = blur(streak, 2);
+    for (int y = 0; y < TITLE_H; y++)
+        for (int x = 0; x < TITLE_W; x++)
+            add_light(img, x, y, TITLE_NAME_GLOW * (streak_glow.at(x, y) * 0.45f));
+    float bx, by;
+    project(ball_x, ball_y, ball_z, bx, by);
+    float ball_r = BALL_SIZE / 2.0f * TITLE_NEAR_SCALE * CAMERA_D / (CAMERA_D - ball_z);
     paint_sphere(img, BALL_LOOK, bx, by, ball_r, 1.0f);
 
     // The name: a dark halo to lift it off the grid, a blue glow, then a gradient fill.
@@ -827,7 +838,8 @@ static bool make_wall_bounce(const std::string& dir, Noise& noise) {
         {210, 1.00f, 0.035f}, {530, 0.60f, 0.024f}, {1180, 0.35f, 0.012f}, {2300, 0.18f, 0.006f}};
     Wave w = silence(0.14f);
     add_partials(w, parts, 4, 0.06f, 0.006f, noise);
-    add_click(w, 0.7f, 0.002f, 4000, noise);
+    add_click(w, 0.6f, 0.002f, 4000, noise);
+    lowpass(w, 6000); // keeps the knock woody rather than clicky
     fade(w, 0.0008f, 0.02f);
     normalise(w, -2.0f);
     return write_wav(dir + "/sounds/wall_bounce.wav", w);
@@ -948,12 +960,14 @@ static bool make_lose(const std::string& dir) {
         phase += 2.0f * PI * f / SAMPLE_RATE;
         float s = std::sin(phase) + 0.30f * std::sin(3 * phase) + 0.12f * std::sin(5 * phase) +
                   0.2f * std::sin(2 * phase);
-        float env = std::min(1.0f, t / 0.01f) * (1.0f - smoothstep(0.3f, length_s, t) * 0.85f);
+        // A firm onset that settles, then a long fade as the tone sinks.
+        float env = std::min(1.0f, t / 0.01f) * (0.5f + 0.5f * std::exp(-t / 0.08f)) *
+                    (1.0f - smoothstep(0.2f, length_s, t) * 0.9f);
         w[i] = s * env;
     }
     lowpass(w, 2500);
     fade(w, 0.003f, 0.06f);
-    normalise(w, -1.5f);
+    normalise(w, -2.0f);
     return write_wav(dir + "/sounds/lose.wav", w);
 }
 
