@@ -1,0 +1,31 @@
+// Shared by the kit tests: reading the back buffer, a scratch folder, little picture writers.
+#pragma once
+
+#include "kit/ol.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+// The back buffer's pixel at (x, y), y counted from the top of the screen.
+Pixel read_pixel(int x, int y);
+// The whole back buffer, top row first, 4 bytes per pixel.
+std::vector<uint8_t> read_screen();
+// Back buffer to opaque black.
+void clear_screen();
+// A folder of this run's own, created on first use.
+const std::string& scratch_folder();
+// Bytes to a file in the scratch folder; returns its full name.
+std::string write_scratch_file(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// Picture files built byte by byte: rgba holds w x h x 4 bytes, top row first.
+std::vector<uint8_t> make_bmp24(int w, int h, const std::vector<uint8_t>& rgba);
+std::vector<uint8_t> make_bmp32(int w, int h, const std::vector<uint8_t>& rgba);
+std::vector<uint8_t> make_tga(int w, int h, int bits, const std::vector<uint8_t>& rgba);
+
+// A w x h picture whose left half is `left` and right half is `right` (RGBA each).
+std::vector<uint8_t> two_halves(int w, int h, Pixel left, Pixel right);

@@ -1,0 +1,196 @@
+// Lines, rectangles and clearing, checked pixel by pixel on the back buffer.
+#include <gtest/gtest.h>
+
+#include "kit_support.h"
+
+#include <allegro.h>
+#include <alleggl.h>
+
+using ol::GfxRend;
+using ol::Rgba;
+
+static const int FULL = 200; // a channel at least this bright counts as lit
+static const int DARK = 60;  // at most this counts as untouched by a white shape
+
+TEST(Canvas, FillSetsEveryPixelAndRespectsTheWriteMode) {
+    ol::Canvas::Fill(Rgba(0.2f, 0.4f, 0.6f, 1.0f), ol::COLOR_AND_ALPHA);
+    for (auto xy : {std::pair<int, int>{0, 0}, {799, 0}, {0, 599}, {799, 599}, {400, 300}}) {
+        Pixel p = read_pixel(xy.first, xy.second);
+        EXPECT_NEAR(p.r, 51, 1);
+        EXPECT_NEAR(p.g, 102, 1);
+        EXPECT_NEAR(p.b, 153, 1);
+    }
+    // Colour only: the colour changes, the alpha stays.
+    GLint alpha_bits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+    ol::Canvas::Fill(Rgba(1.0f, 1.0f, 1.0f, 0.0f), ol::COLOR_AND_ALPHA);
+    ol::Canvas::Fill(Rgba(0.0f, 1.0f, 0.0f, 1.0f), ol::COLOR_ONLY);
+    Pixel p = read_pixel(10, 10);
+    EXPECT_EQ(p.r, 0);
+    EXPECT_EQ(p.g, 255);
+    if (alpha_bits > 0) {
+        EXPECT_EQ(p.a, 0);
+    }
+    ol::Canvas::Fill(Rgba::BLACK, ol::COLOR_AND_ALPHA);
+    p = read_pixel(10, 10);
+    EXPECT_EQ(p.g, 0);
+    if (alpha_bits > 0) {
+        EXPECT_EQ(p.a, 255);
+    }
+}
+
+TEST(GfxRend, OnePixelLineLightsItsRowOverItsSpan) {
+    clear_screen();
+    GfxRend::Line(100, 75, 700, 75, Rgba::WHITE, 1.0f);
+    for (int x = 101; x < 700; x++) {
+        ASSERT_GE(read_pixel(x, 75).r, FULL) << "x " << x;
+        ASSERT_LT(read_pixel(x, 74).r, FULL) << "x " << x;
+        ASSERT_LT(read_pixel(x, 76).r, FULL) << "x " << x;
+    }
+    EXPECT_LE(read_pixel(90, 75).r, DARK);
+    EXPECT_LE(read_pixel(710, 75).r, DARK);
+}
+
+TEST(GfxRend, VerticalAndWideLines) {
+    clear_screen();
+    GfxRend::Line(50, 100, 50, 300, Rgba::WHITE, 1.0f);
+    for (int y = 101; y < 300; y++)
+        ASSERT_GE(read_pixel(50, y).r, FULL) << "y " << y;
+    EXPECT_LE(read_pixel(48, 200).r, DARK);
+    EXPECT_LE(read_pixel(52, 200).r, DARK);
+
+    // Three pixels wide: the rows either side of the centre row are lit too, none further.
+    GfxRend::Line(200, 400, 600, 400, Rgba::WHITE, 3.0f);
+    for (int y : {399, 400, 401})
+        EXPECT_GE(read_pixel(400, y).r, FULL) << "y " << y;
+    EXPECT_LE(read_pixel(400, 397).r, DARK);
+    EXPECT_LE(read_pixel(400, 403).r, DARK);
+    // A later one-pixel line is one pixel wide again.
+    GfxRend::Line(200, 500, 600, 500, Rgba::WHITE, 1.0f);
+    EXPECT_LT(read_pixel(400, 498).r, DARK);
+    EXPECT_LT(read_pixel(400, 502).r, DARK);
+}
+
+// The pixels in and around a rectangle's edges.
+struct Box {
+    int x, y, w, h;
+};
+
+TEST(GfxRend, RectCoversExactlyItsPixels) {
+    for (Box b :
+         {Box{10, 20, 30, 40}, Box{300, 200, 1, 1}, Box{0, 0, 5, 600}, Box{790, 590, 10, 10}}) {
+        clear_screen();
+        GfxRend::Rect(float(b.x), float(b.y), float(b.w), float(b.h), Rgba::WHITE);
+        SCOPED_TRACE(testing::Message() << b.x << "," << b.y << " " << b.w << "x" << b.h);
+        EXPECT_EQ(read_pixel(b.x, b.y).r, 255);
+        EXPECT_EQ(read_pixel(b.x + b.w - 1, b.y + b.h - 1).r, 255);
+        if (b.x > 0) {
+            EXPECT_EQ(read_pixel(b.x - 1, b.y).r, 0);
+        }
+        if (b.y > 0) {
+            EXPECT_EQ(read_pixel(b.x, b.y - 1).r, 0);
+        }
+        if (b.x + b.w < 800) {
+            EXPECT_EQ(read_pixel(b.x + b.w, b.y).r, 0);
+        }
+        if (b.y + b.h < 600) {
+            EXPECT_EQ(read_pixel(b.x, b.y + b.h).r, 0);
+        }
+    }
+}
+
+TEST(GfxRend, RectBlendsByAlpha) {
+    clear_screen();
+    GfxRend::Rect(100, 100, 50, 50, Rgba(1.0f, 0.0f, 0.0f, 0.5f));
+    Pixel p = read_pixel(120, 120);
+    EXPECT_NEAR(p.r, 128, 2);
+    EXPECT_EQ(p.g, 0);
+    GfxRend::Rect(100, 100, 50, 50, Rgba(0.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(read_pixel(120, 120).r, 128, 2) << "a fully transparent colour changes nothing";
+}
+
+TEST(GfxRend, RectOutlineDrawsOutsideAndLeavesTheInside) {
+    const Pixel grey{40, 40, 40, 255};
+    for (int lw : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "line width " << lw);
+        ol::Canvas::Fill(Rgba(grey.r, grey.g, grey.b, 255), ol::COLOR_AND_ALPHA);
+        const int x = 200, y = 150, w = 100, h = 60;
+        GfxRend::RectOutline(x, y, w, h, Rgba::WHITE, float(lw));
+        // Corners of every band, including the four outer corners.
+        for (auto xy : {std::pair<int, int>{x - lw, y - lw},
+                        {x + w + lw - 1, y - lw},
+                        {x - lw, y + h + lw - 1},
+                        {x + w + lw - 1, y + h + lw - 1},
+                        {x - 1, y},
+                        {x - lw, y + h - 1},
+                        {x + w, y},
+                        {x + w + lw - 1, y + h - 1},
+                        {x + w / 2, y - 1},
+                        {x + w / 2, y + h}})
+            EXPECT_EQ(read_pixel(xy.first, xy.second).r, 255) << xy.first << "," << xy.second;
+        // The inside, right along its edges, is untouched.
+        for (int i = 0; i < w; i++) {
+            ASSERT_EQ(read_pixel(x + i, y).r, grey.r) << "top inside edge x " << x + i;
+            ASSERT_EQ(read_pixel(x + i, y + h - 1).r, grey.r) << "bottom inside edge";
+        }
+        for (int j = 0; j < h; j++) {
+            ASSERT_EQ(read_pixel(x, y + j).r, grey.r) << "left inside edge y " << y + j;
+            ASSERT_EQ(read_pixel(x + w - 1, y + j).r, grey.r) << "right inside edge";
+        }
+        // Nothing beyond the bands.
+        EXPECT_EQ(read_pixel(x - lw - 1, y).r, grey.r);
+        EXPECT_EQ(read_pixel(x + w + lw, y).r, grey.r);
+        EXPECT_EQ(read_pixel(x, y - lw - 1).r, grey.r);
+        EXPECT_EQ(read_pixel(x, y + h + lw).r, grey.r);
+    }
+}
+
+TEST(GfxRend, RectGradientTakesCornerColoursInOrder) {
+    clear_screen();
+    const Rgba corners[4] = {Rgba(255, 0, 0), Rgba(0, 255, 0), Rgba(0, 0, 255),
+                             Rgba(255, 255, 255)};
+    GfxRend::RectGradient(100, 100, 200, 100, corners);
+    Pixel tl = read_pixel(100, 100), tr = read_pixel(299, 100), br = read_pixel(299, 199),
+          bl = read_pixel(100, 199);
+    EXPECT_GT(tl.r, 240);
+    EXPECT_LT(tl.g, 20);
+    EXPECT_GT(tr.g, 240);
+    EXPECT_LT(tr.r, 20);
+    EXPECT_GT(br.b, 240);
+    EXPECT_LT(br.g, 20);
+    EXPECT_GT(bl.r, 240);
+    EXPECT_GT(bl.g, 240);
+    EXPECT_GT(bl.b, 240);
+    // Smooth in between: along the top edge red falls steadily as green rises.
+    int last_red = 256;
+    for (int x = 100; x < 300; x += 20) {
+        Pixel p = read_pixel(x, 100);
+        EXPECT_LE(p.r, last_red);
+        last_red = p.r;
+    }
+    Pixel mid = read_pixel(200, 100);
+    EXPECT_NEAR(mid.r, 128, 10);
+    EXPECT_NEAR(mid.g, 128, 10);
+
+    // Vertical fade to transparent, as the game draws it: top opaque, bottom nearly gone.
+    clear_screen();
+    const Rgba fade[4] = {Rgba::WHITE, Rgba::WHITE, Rgba::INVISIBLE, Rgba::INVISIBLE};
+    GfxRend::RectGradient(400, 300, 100, 100, fade);
+    EXPECT_GT(read_pixel(450, 300).r, 240);
+    EXPECT_LT(read_pixel(450, 399).r, 10);
+}
+
+TEST(Setup, ScreenIsA2DBlendedSmoothedOne) {
+    // Still so after drawing with other line widths.
+    clear_screen();
+    GfxRend::Line(0, 0, 10, 10, Rgba::WHITE, 5.0f);
+    GfxRend::RectOutline(20, 20, 10, 10, Rgba::WHITE, 2.0f);
+    GLboolean depth = glIsEnabled(GL_DEPTH_TEST), blend = glIsEnabled(GL_BLEND),
+              smooth = glIsEnabled(GL_LINE_SMOOTH);
+    EXPECT_FALSE(depth);
+    EXPECT_TRUE(blend);
+    EXPECT_TRUE(smooth);
+    EXPECT_EQ(SCREEN_W, 800);
+    EXPECT_EQ(SCREEN_H, 600);
+    EXPECT_TRUE(ol::Setup::IsScreenOpen());
+}

@@ -1,0 +1,200 @@
+// TrueType text: sizes against our own FreeType measurement, ink placement, failures.
+#include <gtest/gtest.h>
+
+#include "kit_support.h"
+
+#include <allegro.h>
+#include <alleggl.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <unistd.h>
+
+using ol::Rgba;
+using ol::TextRenderer;
+
+static const char* const PLAY_FONT = "/usr/share/fonts/truetype/play/Play-Regular.ttf";
+
+// Advances and ascender of a face at a pixel size, measured here straight with FreeType.
+struct Measure {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    Measure(const char* file, int w, int h) {
+        FT_Init_FreeType(&library);
+        if (FT_New_Face(library, file, 0, &face) == 0)
+            FT_Set_Pixel_Sizes(face, w, h);
+        else
+            face = nullptr;
+    }
+    ~Measure() {
+        if (face)
+            FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+    // Sum of advances in pixels; hinted advances are whole pixels, unhinted ones exact.
+    double advance(const std::string& text, bool hinting) const {
+        double sum = 0;
+        for (char c : text) {
+            FT_Load_Char(face, FT_ULong(c), hinting ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING);
+            sum +=
+                hinting ? face->glyph->advance.x / 64.0 : face->glyph->linearHoriAdvance / 65536.0;
+        }
+        return sum;
+    }
+    double ascender(int h) const { return double(face->ascender) * h / face->units_per_EM; }
+};
+
+struct SizeCase {
+    const char* font;
+    int w, h;
+    bool hinting;
+};
+
+TEST(TextRenderer, WidthAndHeightFollowTheFontsAdvancesAndAscender) {
+    const std::string game_font = std::string(KELVO_DATA_DIR) + "/fonts/scifi2k2.ttf";
+    std::vector<SizeCase> cases = {
+        {PLAY_FONT, 35, 35, true},
+        {PLAY_FONT, 20, 20, true},
+        {PLAY_FONT, 35, 35, false},
+        {PLAY_FONT, 30, 16, true}, // wide glyphs: advances follow the width, ascender the height
+    };
+    if (access(game_font.c_str(), R_OK) == 0)
+        cases.push_back({game_font.c_str(), 35, 35, true});
+    const char* const texts[] = {"0", "1234567", "GAME OVER", "Mixed words, punctuation!"};
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.font << " " << c.w << "x" << c.h << " hinting " << c.hinting);
+        TextRenderer font;
+        ASSERT_TRUE(font.Load(c.font, c.w, c.h, Rgba::WHITE, 0.0f, c.hinting));
+        ASSERT_TRUE(font.IsValid());
+        Measure m(c.font, c.w, c.h);
+        ASSERT_NE(m.face, nullptr);
+        for (const char* t : texts) {
+            SCOPED_TRACE(t);
+            const double exact = m.advance(t, c.hinting);
+            if (c.hinting)
+                EXPECT_EQ(font.Width(t), int(std::ceil(exact)));
+            else
+                EXPECT_NEAR(font.Width(t), std::ceil(exact), 1.0);
+            EXPECT_EQ(font.Height(t), int(std::ceil(m.ascender(c.h))));
+        }
+        // Several lines: the widest line, and one ascender per line.
+        EXPECT_EQ(font.Width("ab\nabcdef\nabc"), font.Width("abcdef"));
+        EXPECT_EQ(font.Height("a\nb\nc"), int(std::ceil(3 * m.ascender(c.h))));
+    }
+}
+
+// Bounding box of the lit pixels in a screen region.
+struct Ink {
+    int left = 10000, right = -1, top = 10000, bottom = -1, brightest = 0, partial = 0;
+};
+
+static Ink find_ink(const std::vector<uint8_t>& screen, int x0, int y0, int x1, int y1) {
+    Ink ink;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const int v = screen[(size_t(y) * SCREEN_W + x) * 4];
+            if (v > 0 && v < 255)
+                ink.partial++;
+            if (v < 100)
+                continue;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+            ink.brightest = std::max(ink.brightest, v);
+        }
+    return ink;
+}
+
+TEST(TextRenderer, PrintPutsInkAboveTheBaseLineFromX) {
+    TextRenderer font;
+    ASSERT_TRUE(font.Load(PLAY_FONT, 35, 35));
+    const int ascender = font.Height("H");
+    clear_screen();
+    font.Print("HELLO", 100, 200);
+    const Ink ink = find_ink(read_screen(), 0, 0, 800, 600);
+    EXPECT_GE(ink.left, 100);
+    EXPECT_LE(ink.left, 100 + 6);
+    EXPECT_NEAR(ink.right, 100 + font.Width("HELLO"), 8);
+    EXPECT_LE(ink.bottom, 199) << "capitals stand on the base line";
+    EXPECT_GE(ink.bottom, 197);
+    EXPECT_GE(ink.top, 200 - ascender);
+    EXPECT_LE(ink.top, 200 - ascender / 2);
+    EXPECT_EQ(ink.brightest, 255) << "drawn in the renderer's colour";
+    EXPECT_GT(ink.partial, 20) << "antialiased edges";
+}
+
+TEST(TextRenderer, LaterLinesAreOneAscenderLowerAndColourIsTheRenderers) {
+    TextRenderer font;
+    ASSERT_TRUE(font.Load(PLAY_FONT, 20, 20, Rgba(155, 155, 155, 255)));
+    const int ascender = font.Height("H");
+    clear_screen();
+    font.Print("H\nH", 300, 100);
+    const auto screen = read_screen();
+    const Ink first = find_ink(screen, 0, 0, 800, 100);
+    const Ink second = find_ink(screen, 0, 101, 800, 600);
+    ASSERT_GE(first.bottom, 0);
+    ASSERT_GE(second.bottom, 0);
+    EXPECT_NEAR(second.bottom - first.bottom, ascender, 1);
+    EXPECT_EQ(second.left, first.left) << "each line starts at x";
+    EXPECT_NEAR(first.brightest, 155, 1);
+}
+
+TEST(TextRenderer, ItalicLeansToTheRight) {
+    TextRenderer upright, italic;
+    ASSERT_TRUE(upright.Load(PLAY_FONT, 35, 35, Rgba::WHITE, 0.0f));
+    ASSERT_TRUE(italic.Load(PLAY_FONT, 35, 35, Rgba::WHITE, 20.0f));
+    EXPECT_EQ(italic.Width("IIII"), upright.Width("IIII")) << "advances are not sheared";
+    clear_screen();
+    italic.Print("I", 100, 100);
+    const auto screen = read_screen();
+    const Ink top = find_ink(screen, 0, 70, 800, 75);
+    const Ink base = find_ink(screen, 0, 95, 800, 100);
+    EXPECT_GT(top.left, base.left + 5);
+}
+
+TEST(TextRenderer, BadFontFilesFailAndDrawNothing) {
+    std::vector<uint8_t> play;
+    if (FILE* f = fopen(PLAY_FONT, "rb")) {
+        uint8_t buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            play.insert(play.end(), buf, buf + n);
+        fclose(f);
+    }
+    ASSERT_GT(play.size(), 1000u);
+    std::vector<uint8_t> garbage(5000);
+    for (size_t i = 0; i < garbage.size(); i++)
+        garbage[i] = uint8_t(i * 131 + 7);
+    const std::string files[] = {
+        scratch_folder() + "/missing.ttf",
+        write_scratch_file("empty.ttf", {}),
+        write_scratch_file("head.ttf", std::vector<uint8_t>(play.begin(), play.begin() + 1000)),
+        write_scratch_file("garbage.ttf", garbage),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        TextRenderer font;
+        ASSERT_TRUE(font.Load(PLAY_FONT, 20, 20)); // a failed load also drops what was there
+        EXPECT_FALSE(font.Load(file.c_str(), 20, 20));
+        EXPECT_FALSE(font.IsValid());
+        EXPECT_EQ(font.Width("text"), 0);
+        EXPECT_EQ(font.Height("text"), 0);
+        clear_screen();
+        font.Print("text", 100, 100);
+        EXPECT_EQ(find_ink(read_screen(), 0, 0, 800, 600).bottom, -1);
+    }
+}
+
+TEST(TextRenderer, CharactersOutsidePrintableAsciiAreSkipped) {
+    TextRenderer font;
+    ASSERT_TRUE(font.Load(PLAY_FONT, 20, 20));
+    EXPECT_EQ(font.Width("A\tB\x01"), font.Width("AB"));
+    EXPECT_EQ(font.Width("\xC3\xA9"), 0);
+    EXPECT_EQ(font.Width(""), 0);
+    clear_screen();
+    font.Print("\x7F\xFF\t", 100, 100);
+    EXPECT_EQ(find_ink(read_screen(), 0, 0, 800, 600).bottom, -1);
+}
