@@ -19,9 +19,11 @@ using ol::FpsCounter;
 
 namespace {
 
+const int MIN_CLOSES = 20; // windows the frame loop must close before the ticking may stop
+
 struct Pacing {
     const char* name;
-    int ticks;
+    int ticks;    // at least this many
     int pause_us; // between two ticks; 0 sends them as fast as the thread can
 };
 
@@ -47,12 +49,16 @@ class TickThreadTest : public ::testing::TestWithParam<Pacing> {
 TEST_P(TickThreadTest, NoTickLostOrCountedTwice) {
     const Pacing& p = GetParam();
     std::atomic<bool> done{false};
+    std::atomic<int> closes{0};
+    int sent = 0;
 
-    // Stands in for Allegro's timer thread: both callbacks, once per period.
+    // Stands in for Allegro's timer thread: both callbacks, once per period. It goes on until
+    // the frame loop has closed a few windows, however the two threads happen to be scheduled.
     std::thread timer_thread([&] {
-        for (int i = 0; i < p.ticks; ++i) {
+        while (sent < p.ticks || closes < MIN_CLOSES) {
             FpsCounter::Tick();
             my_timer_handler();
+            ++sent;
             if (p.pause_us > 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(p.pause_us));
         }
@@ -61,7 +67,6 @@ TEST_P(TickThreadTest, NoTickLostOrCountedTwice) {
 
     // The frame loop: one frame after another, and the game's tick count taken as it goes.
     int64_t ms_taken = 0, game_ticks_taken = 0;
-    int closes = 0;
     while (!done) {
         int n = FpsCounter::frameCount + 1;
         FpsCounter::NewFrameStarted();
@@ -74,9 +79,9 @@ TEST_P(TickThreadTest, NoTickLostOrCountedTwice) {
     }
     timer_thread.join();
 
-    EXPECT_GT(closes, 0);
-    EXPECT_EQ(ms_taken + FpsCounter::timer.load(), p.ticks);
-    EXPECT_EQ(game_ticks_taken + game_counter.load(), p.ticks);
+    EXPECT_GE(closes, MIN_CLOSES);
+    EXPECT_EQ(ms_taken + FpsCounter::timer.load(), sent);
+    EXPECT_EQ(game_ticks_taken + game_counter.load(), sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pacings, TickThreadTest,
