@@ -38,6 +38,6 @@ cmake -S "$top" -B "$top/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKELVO_TSAN=ON >/
 cmake --build "$top/build/tsan" --target unit_tests -j"$jobs"
 
 step "timer-thread tests under the thread sanitizer"
-TSAN_OPTIONS=halt_on_error=1 "$top/build/tsan/tests/unit_tests" --gtest_filter='FpsCounter*:Tick*'
+TSAN_OPTIONS=halt_on_error=1 "$top/build/tsan/tests/unit_tests" --gtest_filter='FpsCounterTest.*:*/FpsRateChangeTest.*:*/TickThreadTest.*'
 
 step "all tests passed"
