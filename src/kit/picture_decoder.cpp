@@ -260,6 +260,10 @@ static bool decode_tga(const uint8_t* data, size_t size, DecodedPicture& pic) {
     const size_t count = size_t(width) * size_t(height);
     if (!run_length && count * pixel_bytes > size - pos)
         return false;
+    // A packet covers at most 128 pixels: a file too short for that many packets cannot be
+    // whole, and is refused before its pixels are allocated.
+    if (run_length && (count + 127) / 128 * (1 + pixel_bytes) > size - pos)
+        return false;
 
     pic.width = int(width);
     pic.height = int(height);
