@@ -1,0 +1,160 @@
+// The ball's own operations and the sideways half of its flight.
+#include "game_world.h"
+
+namespace {
+
+using namespace game_world;
+
+class BallFlight : public GameWorld {};
+
+TEST_F(BallFlight, DragShrinksTowardsZeroWithoutCrossingIt) {
+    struct Case {
+        float value, drag, dt, expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0.007f, 1, 0.0f},      {0.005f, 0.007f, 1, 0.0f}, {-0.005f, 0.007f, 1, 0.0f},
+        {-0.02f, 0.007f, 1, -0.013f}, {1.0f, 0.007f, 1, 0.993f}, {0.02f, 0.007f, 2, 0.006f},
+        {-1.0f, 0.007f, 2, -0.986f},  {0.5f, 0.007f, 0, 0.5f},
+    };
+    for (const Case& c : cases) {
+        deltaTime = c.dt;
+        float v = c.value;
+        apply_drag(&v, c.drag);
+        EXPECT_FLOAT_EQ(v, c.expected) << "value " << c.value << " at deltaTime " << c.dt;
+    }
+}
+
+TEST_F(BallFlight, CurveGainIsScaledByTheFrame) {
+    ball.add_curve_x(10);
+    EXPECT_FLOAT_EQ(ball.curve_x, 0.5f);
+    deltaTime = 1.2f;
+    ball.add_curve_y(10);
+    EXPECT_FLOAT_EQ(ball.curve_y, 0.6f);
+}
+
+TEST_F(BallFlight, ServeLeavesCurveRadiusAndWaitingAlone) {
+    ball.curve_x = 0.3f, ball.curve_y = -0.2f, ball.radius = 32.5f;
+    ball.velocity_x = 4, ball.velocity_y = 5, ball.z = -100;
+    ball.serve(12, -7, -10.5f);
+    EXPECT_EQ(ball.x, 12);
+    EXPECT_EQ(ball.y, -7);
+    EXPECT_EQ(ball.z, 0);
+    EXPECT_EQ(ball.velocity_x, 0);
+    EXPECT_EQ(ball.velocity_y, 0);
+    EXPECT_EQ(ball.velocity_z, -10.5f);
+    EXPECT_EQ(ball.curve_x, 0.3f);
+    EXPECT_EQ(ball.curve_y, -0.2f);
+    EXPECT_EQ(ball.radius, 32.5f);
+    EXPECT_TRUE(ball.waiting_for_serve);
+
+    ball.deflect_z();
+    EXPECT_EQ(ball.velocity_z, 10.5f);
+    EXPECT_EQ(ball.curve_x, 0.3f);
+
+    ball.set_for_serve(5, 6);
+    EXPECT_EQ(ball.radius, 27.5f);
+    EXPECT_EQ(ball.curve_x, 0);
+    EXPECT_EQ(ball.velocity_z, 0);
+    EXPECT_TRUE(ball.waiting_for_serve);
+}
+
+TEST_F(BallFlight, WallsLookOneWholeVelocityAheadAndReverseStrictly) {
+    struct Case {
+        const char* what;
+        float x, y, vx, vy, radius;
+        float expected_vx, expected_vy, expected_x, expected_y;
+        int bounces;
+        int pan; // mixer pan of the bounce sound, from x before the move
+    };
+    const Case cases[] = {
+        {"edge lands exactly on the left wall", -270, 0, -2.5f, 0, 27.5f, -2.5f, 0, -272.5f, 0, 0,
+         0},
+        {"edge would pass the left wall", -270, 0, -3, 0, 27.5f, 3, 0, -267, 0, 1, 12},
+        {"edge would pass the right wall", 270, 0, 3, 0, 27.5f, -3, 0, 267, 0, 1, 242},
+        {"edge would pass the top wall", 0, -200, 0, -3, 27.5f, 0, 3, 0, -197, 1, 127},
+        {"edge lands exactly on the bottom wall", 0, 195, 0, 2.5f, 27.5f, 0, 2.5f, 0, 197.5f, 0, 0},
+        {"already past the wall, moving back in: reversed anyway", -275, 0, 2, 0, 27.5f, -2, 0,
+         -277, 0, 1, 10},
+        {"corner: both walls, two sounds", -270, -200, -3, -3, 27.5f, 3, 3, -267, -197, 2, 12},
+        {"still ball reaching past a wall", -280, 0, 0, 0, 27.5f, 0, 0, -280, 0, 1, 8},
+        // Wider than the arena: every wall fires, and the right wall turns back what the left
+        // one turned, so the ball keeps going right.
+        {"right wall sees the left wall's reversal", 0, 0, 1, 0, 310, 1, 0, 1, 0, 4, 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plays.clear();
+        ball.set_for_serve(c.x, c.y);
+        ball.radius = c.radius;
+        ball.velocity_x = c.vx, ball.velocity_y = c.vy;
+        update_ball_arena();
+        EXPECT_FLOAT_EQ(ball.velocity_x, c.expected_vx);
+        EXPECT_FLOAT_EQ(ball.velocity_y, c.expected_vy);
+        EXPECT_FLOAT_EQ(ball.x, c.expected_x);
+        EXPECT_FLOAT_EQ(ball.y, c.expected_y);
+        EXPECT_EQ(count_plays(&wall_near), c.bounces);
+        EXPECT_EQ(count_plays(&wall_far), c.bounces);
+        for (const SamplePlay& p : plays)
+            EXPECT_EQ(p.pan, c.pan);
+    }
+}
+
+TEST_F(BallFlight, BounceSoundIsMixedByDepthBeforeTheMove) {
+    struct Case {
+        float z;
+        int far_volume, near_volume;
+    };
+    const Case cases[] = {{0, 0, 255}, {-350, 127, 127}, {-700, 255, 0}};
+    for (const Case& c : cases) {
+        plays.clear();
+        ball.set_for_serve(-270, 0);
+        ball.z = c.z;
+        ball.velocity_x = -3;
+        ball.velocity_z = -10; // the depth step is not this function's business
+        update_ball_arena();
+        EXPECT_EQ(ball.z, c.z);
+        ASSERT_EQ(plays.size(), 2u);
+        EXPECT_EQ(plays[0].spl, &wall_far);
+        EXPECT_EQ(plays[0].vol, c.far_volume) << "z " << c.z;
+        EXPECT_EQ(plays[1].spl, &wall_near);
+        EXPECT_EQ(plays[1].vol, c.near_volume) << "z " << c.z;
+        for (const SamplePlay& p : plays) {
+            EXPECT_GE(p.freq, 900);
+            EXPECT_LE(p.freq, 1100);
+            EXPECT_EQ(p.loop, 0);
+        }
+    }
+}
+
+TEST_F(BallFlight, CurveDecaysThenBendsTheVelocityThenTheBallMoves) {
+    deltaTime = 2;
+    ball.set_for_serve(0, 0);
+    ball.curve_x = 1.0f;
+    ball.curve_y = -0.5f;
+    ball.velocity_x = 1;
+    update_ball_arena();
+    EXPECT_FLOAT_EQ(ball.curve_x, 0.986f);
+    EXPECT_FLOAT_EQ(ball.curve_y, -0.486f);
+    EXPECT_FLOAT_EQ(ball.velocity_x, 1 + 0.986f * 2);
+    EXPECT_FLOAT_EQ(ball.velocity_y, -0.486f * 2);
+    EXPECT_FLOAT_EQ(ball.x, (1 + 0.986f * 2) * 2);
+    EXPECT_FLOAT_EQ(ball.y, -0.486f * 2 * 2);
+}
+
+TEST_F(BallFlight, SlowFrameOvershootsTheWallAndTheNextStepReversesIt) {
+    deltaTime = 2;
+    ball.set_for_serve(-260, 0);
+    ball.velocity_x = -10;
+
+    update_ball_arena(); // -260 - 27.5 - 10 is inside, but the move is doubled
+    EXPECT_FLOAT_EQ(ball.x, -280);
+    EXPECT_LT(ball.x - ball.radius, -arena.width / 2);
+    EXPECT_EQ(count_plays(&wall_near), 0);
+
+    update_ball_arena();
+    EXPECT_FLOAT_EQ(ball.velocity_x, 10);
+    EXPECT_FLOAT_EQ(ball.x, -260);
+    EXPECT_EQ(count_plays(&wall_near), 1);
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+// The paddles: hit test, strikes and misses at the two faces, the computer's follow law and
+// the mouse mapping.
+#include "game_world.h"
+
+#include "game/random.h"
+
+#include <cstdlib>
+
+namespace {
+
+using namespace game_world;
+
+class Paddles : public GameWorld {};
+
+TEST_F(Paddles, HitTestCountsATouchingBallAsInRange) {
+    struct Case {
+        float x, y;
+        bool in_range;
+    };
+    // Paddle 75 x 50 at the origin, ball radius 27.5: reach 65 across, 52.5 up and down.
+    const Case cases[] = {
+        {65, 0, true},     {65.5f, 0, false}, {-65, 0, true},        {-65.5f, 0, false},
+        {0, 52.5f, true},  {0, 53, false},    {0, -52.5f, true},     {0, -53, false},
+        {65, 52.5f, true}, {0, 0, true},      {65.5f, 52.5f, false},
+    };
+    for (const Case& c : cases) {
+        ball.set_for_serve(c.x, c.y);
+        EXPECT_EQ(ball_in_paddle_range(&player), c.in_range) << c.x << ", " << c.y;
+    }
+    // The test follows the paddle, not the origin.
+    enemy.reposition(100, -40);
+    ball.set_for_serve(165, 12.5f);
+    EXPECT_TRUE(ball_in_paddle_range(&enemy));
+    ball.set_for_serve(165.5f, -40);
+    EXPECT_FALSE(ball_in_paddle_range(&enemy));
+}
+
+TEST_F(Paddles, CurveIsThePreviousPositionMinusTheCurrentOne) {
+    player.reposition(5, 5);
+    player.set_previous_coordinates();
+    player.reposition(17, -3);
+    EXPECT_EQ(player.get_curve_x(), -12);
+    EXPECT_EQ(player.get_curve_y(), 8);
+    EXPECT_EQ(get_abs_curve(-12, 8), 20);
+}
+
+TEST_F(Paddles, FacesAreTestedOneWholeVelocityAhead) {
+    struct Case {
+        const char* what;
+        float z, velocity_z;
+        bool player_face, computer_face;
+    };
+    const Case cases[] = {
+        {"will cross the near face", -5, 10, true, false},
+        {"lands exactly on the near face", -10, 10, false, false},
+        {"will cross the far face", -695, -10, false, true},
+        {"lands exactly on the far face", -690, -10, false, false},
+    };
+    // Both paddles stand far off, so every face test ends in a miss that shows.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_values_to_default();
+        player.reposition(250, 0);
+        enemy.reposition(250, 0);
+        ball.set_for_serve(0, 0);
+        ball.waiting_for_serve = false;
+        ball.z = c.z;
+        ball.velocity_z = c.velocity_z;
+        update_ball_paddle();
+        EXPECT_EQ(player_lives, c.player_face ? 3 : 4);
+        EXPECT_FLOAT_EQ(difficulty_level, c.computer_face ? 0.025f : 0.024f);
+        EXPECT_FLOAT_EQ(ball.z, c.z + c.velocity_z); // a miss does not stop the ball
+    }
+}
+
+TEST_F(Paddles, WaitingBallIsNeverTestedAndRidesThePlayersPaddle) {
+    player.reposition(40, -20);
+    update_ball_paddle();
+    EXPECT_EQ(ball.x, 40);
+    EXPECT_EQ(ball.y, -20);
+    EXPECT_EQ(ball.z, 0);
+    EXPECT_EQ(player_lives, 4);
+    EXPECT_TRUE(plays.empty());
+}
+
+// One return by the player with the given paddle curve; the pitch of the strike sound is
+// drawn first, then the random curve x, then y.
+TEST_F(Paddles, ReturnScoresByThePaddleCurveAlone) {
+    struct Case {
+        float curve_x, curve_y, points;
+    };
+    const Case cases[] = {
+        {0, 0, 100},     {4.9f, 0, 100}, {3, -2, 250},  {-5, 0, 250},
+        {0, 19.9f, 250}, {-20, 0, 400},  {12, -8, 400}, {60, 70, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "paddle curve " << c.curve_x << ", " << c.curve_y);
+        set_values_to_default();
+        plays.clear();
+        player.reposition(150, 0);
+        player.previous_x = 150 + c.curve_x;
+        player.previous_y = 0 + c.curve_y;
+        ball.set_for_serve(150, 0);
+        ball.waiting_for_serve = false;
+        ball.z = -5;
+        ball.velocity_z = 10;
+
+        srand(17);
+        int pitch = random_int(900, 1100);
+        float random_x = random_float(-5, 5);
+        float random_y = random_float(-5, 5);
+        srand(17);
+        update_ball_paddle();
+
+        EXPECT_EQ(player_score, c.points);
+        EXPECT_EQ(player_lives, 4);
+        EXPECT_EQ(win_lose_counter, 0);
+        EXPECT_EQ(ball.velocity_z, -10);
+        EXPECT_FLOAT_EQ(ball.z, -15);
+        // The paddle's curve went through float positions, hence the tolerance.
+        EXPECT_NEAR(ball.curve_x, c.curve_x * 0.05f + random_x * 0.05f, 1e-5);
+        EXPECT_NEAR(ball.curve_y, c.curve_y * 0.05f + random_y * 0.05f, 1e-5);
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_EQ(plays[0].spl, &close_return);
+        EXPECT_EQ(plays[0].pan, 191); // (300 + 150) / 600 of the paddle's place
+        EXPECT_EQ(plays[0].freq, pitch);
+    }
+}
+
+TEST_F(Paddles, PlayersMissCostsALifeAndStartsThePause) {
+    player_lives = 0;
+    player.reposition(-200, 100);
+    ball.set_for_serve(0, 0);
+    ball.waiting_for_serve = false;
+    ball.z = -5;
+    ball.velocity_z = 10;
+    update_ball_paddle();
+    EXPECT_EQ(player_lives, -1);
+    EXPECT_TRUE(player_foul);
+    EXPECT_EQ(win_lose_counter, 75);
+    EXPECT_EQ(player_score, 0);
+    EXPECT_EQ(ball.velocity_z, 10);
+    EXPECT_FLOAT_EQ(ball.z, 5);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].spl, &lose);
+}
+
+TEST_F(Paddles, ComputersReturnScoresNothingAndCurvesFromItsOwnMovement) {
+    enemy.reposition(-60, 0);
+    enemy.previous_x = -56; // moved 4 to the left since the last sampling
+    enemy.previous_y = 0;
+    ball.set_for_serve(-30, 10);
+    ball.waiting_for_serve = false;
+    ball.z = -695;
+    ball.velocity_z = -10;
+
+    srand(23);
+    random_int(900, 1100);
+    float random_x = random_float(-5, 5);
+    float random_y = random_float(-5, 5);
+    srand(23);
+    update_ball_paddle();
+
+    EXPECT_EQ(player_score, 0);
+    EXPECT_FLOAT_EQ(difficulty_level, 0.024f);
+    EXPECT_EQ(ball.velocity_z, 10);
+    EXPECT_FLOAT_EQ(ball.z, -685);
+    EXPECT_NEAR(ball.curve_x, 4 * 0.05f + random_x * 0.05f, 1e-6);
+    EXPECT_NEAR(ball.curve_y, random_y * 0.05f, 1e-6);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].spl, &far_return);
+    EXPECT_EQ(plays[0].pan, 102); // (300 - 60) / 600
+}
+
+TEST_F(Paddles, ComputersMissWinsThePointWithoutScore) {
+    player_foul = true;
+    enemy.reposition(200, 0);
+    ball.set_for_serve(0, 0);
+    ball.waiting_for_serve = false;
+    ball.z = -695;
+    ball.velocity_z = -10;
+    update_ball_paddle();
+    EXPECT_EQ(player_score, 0);
+    EXPECT_EQ(player_lives, 4);
+    EXPECT_FLOAT_EQ(difficulty_level, 0.025f);
+    EXPECT_FALSE(player_foul);
+    EXPECT_EQ(win_lose_counter, 75);
+    EXPECT_FLOAT_EQ(ball.z, -705);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].spl, &win);
+}
+
+TEST_F(Paddles, FarFaceSeesTheVelocityTheNearFaceLeft) {
+    // A ball so fast that one velocity spans the arena: the player's return turns it, and the
+    // far face then tests the turned velocity.
+    ball.set_for_serve(0, 0);
+    ball.waiting_for_serve = false;
+    ball.z = -5;
+    ball.velocity_z = 800;
+    update_ball_paddle();
+    EXPECT_EQ(player_score, 100);
+    EXPECT_EQ(ball.velocity_z, 800); // turned by the player, turned back by the computer
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].spl, &close_return);
+    EXPECT_EQ(plays[1].spl, &far_return);
+}
+
+TEST_F(Paddles, ComputerClosesAFractionOfItsGap) {
+    ball.set_for_serve(100, -50);
+    update_enemy_paddle(0.072f);
+    EXPECT_FLOAT_EQ(enemy.x, 7.2f);
+    EXPECT_FLOAT_EQ(enemy.y, -3.6f);
+
+    deltaTime = 2;
+    enemy.reposition(0, 0);
+    update_enemy_paddle(0.072f);
+    EXPECT_FLOAT_EQ(enemy.x, 14.4f);
+    EXPECT_FLOAT_EQ(enemy.y, -7.2f);
+
+    // No clamp: a follow speed above 1 overshoots.
+    deltaTime = 1;
+    enemy.reposition(0, 0);
+    update_enemy_paddle(2);
+    EXPECT_FLOAT_EQ(enemy.x, 200);
+}
+
+TEST_F(Paddles, MouseMapsToTheArenaLessThePaddlePicture) {
+    struct Case {
+        int screen_w, screen_h, mx, my, picture_w, picture_h;
+        float x, y;
+    };
+    const Case cases[] = {
+        {800, 600, 0, 0, 75, 50, -262.5f, -200},
+        {800, 600, 400, 300, 75, 50, 0, 0},
+        {800, 600, 799, 599, 75, 50, 399.0f / 800 * 525, 299.0f / 600 * 400},
+        {800, 600, 0, 0, 0, 0, -300, -225},
+        // Screen halves are whole numbers: 801 / 2 is 400.
+        {801, 601, 400, 300, 75, 50, 0, 0},
+    };
+    for (const Case& c : cases) {
+        fake_screen.w = c.screen_w;
+        fake_screen.h = c.screen_h;
+        float x = -1, y = -1;
+        map_mouse_to_arena(c.mx, c.my, c.picture_w, c.picture_h, &x, &y);
+        EXPECT_FLOAT_EQ(x, c.x) << c.mx;
+        EXPECT_FLOAT_EQ(y, c.y) << c.my;
+    }
+}
+
+TEST_F(Paddles, MouseMappingUsesTheLoadedPaddlePicture) {
+    // Nothing is loaded in a unit test, so paddle_img is 0 x 0 and the mapping spans the arena.
+    ASSERT_EQ(paddle_img.Width(), 0);
+    float x = 0, y = 0;
+    map_mouse_to_paddle(0, 0, &x, &y);
+    EXPECT_FLOAT_EQ(x, -300);
+    EXPECT_FLOAT_EQ(y, -225);
+}
+
+TEST_F(Paddles, OutlineColourAlternatesFromTheSecondColour) {
+    const ol::Rgba red(255, 0, 0), blue(0, 0, 255);
+    player.set_colors(red, blue);
+    EXPECT_EQ(player.get_current_color().r, red.r);
+    const float expected_red[] = {0, 1, 0, 1};
+    for (float r : expected_red) {
+        player.swap_colors();
+        EXPECT_EQ(player.get_current_color().r, r);
+    }
+    EXPECT_EQ(player.color_on, 0);
+}
+
+} // namespace

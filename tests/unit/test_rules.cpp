@@ -1,0 +1,443 @@
+// The rules of a game and its per-frame step: levels, the serve, the click latch, the pause
+// after a point, game over, the timer-tick block and a whole rally.
+#include "game_world.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace game_world;
+
+class Rules : public GameWorld {
+  protected:
+    // One frame at 60 per second: the 100 Hz tick has come at least once.
+    void ticked_step() {
+        game_counter = 1;
+        logic();
+    }
+    void aim_paddle_at(float world_x, float world_y) {
+        mouse_x = mouse_for_paddle_x(world_x);
+        mouse_y = 300 + (int)(world_y / 0.75f);
+    }
+};
+
+// Captures what log() writes, without touching "program.log".
+class LogCapture {
+  public:
+    LogCapture() : saved_(static_cast<std::ostream&>(log_file).rdbuf(&text_)) {}
+    ~LogCapture() { static_cast<std::ostream&>(log_file).rdbuf(saved_); }
+    std::string text() const { return text_.str(); }
+
+  private:
+    std::stringbuf text_;
+    std::streambuf* saved_;
+};
+
+TEST_F(Rules, FreshGameStartsAtLevelOne) {
+    player_score = 900, player_lives = -1, win_lose_counter = 3, difficulty_level = 0.05f;
+    player_foul = true;
+    ball.set_for_serve(20, 30);
+    set_values_to_default();
+    EXPECT_EQ(player_score, 0);
+    EXPECT_EQ(player_lives, 4);
+    EXPECT_EQ(win_lose_counter, 0);
+    EXPECT_EQ(difficulty_level, 0.024f);
+    EXPECT_EQ(ball.radius, 32.5f);
+    EXPECT_TRUE(player_foul); // kept
+    EXPECT_EQ(ball.x, 20);    // kept
+    EXPECT_NEAR(level_value(), 1.0000002, 1e-7);
+    EXPECT_EQ(level_number(), 1);
+}
+
+TEST_F(Rules, LevelNumberLagsOnceSingleStepsRoundDown) {
+    struct Case {
+        int points_won, level;
+    };
+    const Case cases[] = {{0, 1}, {1, 2}, {5, 6}, {8, 9}, {9, 9}, {10, 10}, {11, 11}};
+    for (const Case& c : cases) {
+        difficulty_level = 0.024f;
+        for (int i = 0; i < c.points_won; i++)
+            difficulty_level += 0.001f;
+        EXPECT_EQ(level_number(), c.level) << c.points_won << " points won";
+    }
+    difficulty_level = 0.024f;
+    for (int i = 0; i < 9; i++)
+        difficulty_level += 0.001f;
+    char stored[32];
+    snprintf(stored, sizeof stored, "%.10f", difficulty_level);
+    EXPECT_STREQ(stored, "0.0329999998");
+}
+
+TEST_F(Rules, KeypadPlusRaisesTheDifficultyEveryStepAndSpeedsTheServe) {
+    key[KEY_PLUS_PAD] = 1;
+    for (int i = 0; i < 60; i++)
+        logic();
+    char stored[32];
+    snprintf(stored, sizeof stored, "%.10f", difficulty_level);
+    EXPECT_STREQ(stored, "0.0299999900");
+    EXPECT_EQ(level_number(), 6);
+    EXPECT_EQ(arena.color.r, level_10_color.r);
+    EXPECT_EQ(arena.color.b, level_10_color.b);
+
+    key[KEY_PLUS_PAD] = 0;
+    mouse_b = 1;
+    logic();
+    EXPECT_FLOAT_EQ(ball.velocity_z, -13.499995f);
+
+    // It works in the pause too.
+    key[KEY_PLUS_PAD] = 1;
+    win_lose_counter = 10;
+    float before = difficulty_level;
+    logic();
+    EXPECT_EQ(difficulty_level, before + 0.0001f);
+}
+
+TEST_F(Rules, FreshClickServesFromThePaddleWithTheStrikeSound) {
+    mouse_x = 600; // paddle at x = 150
+    mouse_y = 300;
+    mouse_b = 1;
+    logic();
+    EXPECT_FALSE(ball.waiting_for_serve);
+    EXPECT_FALSE(mouse_up);
+    EXPECT_FLOAT_EQ(ball.velocity_z, -10.5f);
+    EXPECT_EQ(ball.velocity_x, 0);
+    EXPECT_EQ(ball.x, 150);
+    EXPECT_FLOAT_EQ(ball.z, -10.5f); // the depth step of the same frame
+    EXPECT_EQ(ball.radius, 32.5f);   // the first rally of a game
+    ASSERT_EQ(count_plays(&close_return), 1);
+    EXPECT_EQ(plays[0].pan, 191);
+}
+
+TEST_F(Rules, ClickInFlightServesNothingButNeedsAReleaseAfterwards) {
+    ball.serve(0, 0, -10.5f);
+    ball.waiting_for_serve = false;
+    ball.z = -100;
+    mouse_b = 1;
+    logic();
+    EXPECT_FALSE(mouse_up);
+    EXPECT_FLOAT_EQ(ball.z, -110.5f);
+    EXPECT_EQ(count_plays(&close_return), 0);
+
+    logic(); // still held
+    EXPECT_FALSE(mouse_up);
+    mouse_b = 0;
+    logic();
+    EXPECT_TRUE(mouse_up);
+}
+
+TEST_F(Rules, AnyButtonHeldKeepsTheClickLatchShut) {
+    struct Step {
+        int buttons;
+        bool mouse_up_after, waiting_after;
+    };
+    // Right button held while the left is pressed and released, then all released.
+    const Step steps[] = {
+        {1, false, false}, // serves, latch shut
+        {3, false, false}, {2, false, false}, {3, false, false},
+        {2, false, false}, {0, true, false},  {1, false, false},
+    };
+    for (const Step& s : steps) {
+        mouse_b = s.buttons;
+        logic();
+        EXPECT_EQ(mouse_up, s.mouse_up_after) << "buttons " << s.buttons;
+        EXPECT_EQ(ball.waiting_for_serve, s.waiting_after);
+    }
+    EXPECT_EQ(count_plays(&close_return), 1);
+
+    // A ball waiting again is not served while the right button kept the latch shut.
+    ball.set_for_serve(0, 0);
+    mouse_up = false;
+    mouse_b = 2;
+    logic();
+    mouse_b = 3;
+    logic();
+    EXPECT_TRUE(ball.waiting_for_serve);
+}
+
+TEST_F(Rules, PauseLastsSeventyFiveFramesThenTheBallWaitsOnThePaddle) {
+    ball.serve(0, 0, -10.5f);
+    ball.waiting_for_serve = false;
+    ball.x = 120, ball.y = -60, ball.z = -300;
+    ball.curve_x = 0.4f;
+    player.reposition(30, 40);
+    win_lose_counter = 75;
+    mouse_x = 0; // the mouse is not read during the pause
+    mouse_b = 1;
+
+    for (int i = 0; i < 74; i++)
+        ticked_step();
+    EXPECT_FLOAT_EQ(win_lose_counter, 1);
+    EXPECT_EQ(ball.x, 120); // frozen
+    EXPECT_EQ(ball.z, -300);
+    EXPECT_EQ(player.x, 30);
+    EXPECT_TRUE(mouse_up); // left alone here; the screen clears it
+
+    ticked_step();
+    EXPECT_EQ(win_lose_counter, 0);
+    EXPECT_TRUE(ball.waiting_for_serve);
+    EXPECT_EQ(ball.x, 30);
+    EXPECT_EQ(ball.y, 40);
+    EXPECT_EQ(ball.z, 0);
+    EXPECT_EQ(ball.curve_x, 0);
+    EXPECT_EQ(ball.radius, 27.5f);
+    EXPECT_EQ(game_over_counter, 0);
+    EXPECT_EQ(game_counter, 1); // the tick is left for the next play step
+
+    // Every pause step quietened the hum at the recorded pitch.
+    ASSERT_EQ(adjusts.size(), 75u);
+    for (const SamplePlay& a : adjusts)
+        EXPECT_EQ(a.freq, 1000);
+    EXPECT_TRUE(plays.empty());
+}
+
+TEST_F(Rules, FifthMissEndsTheGameAfterThePause) {
+    player_lives = 0;
+    mouse_x = 0; // paddle at the left wall, the ball in the middle
+    ball.serve(0, 0, 10);
+    ball.waiting_for_serve = false;
+    ball.z = -5;
+    logic();
+    EXPECT_EQ(player_lives, -1);
+    EXPECT_EQ(win_lose_counter, 75);
+
+    for (int i = 0; i < 74; i++)
+        logic();
+    EXPECT_EQ(game_over_counter, 0);
+    logic();
+    EXPECT_EQ(win_lose_counter, 0);
+    EXPECT_EQ(game_over_counter, 150);
+
+    adjusts.clear();
+    mouse_x = 400;
+    for (int i = 0; i < 149; i++)
+        ticked_step();
+    EXPECT_FLOAT_EQ(game_over_counter, 1);
+    EXPECT_EQ(player.x, -300); // nothing moves while the game is over
+    ticked_step();
+    EXPECT_EQ(game_over_counter, 0);
+    EXPECT_TRUE(ball.waiting_for_serve);
+    EXPECT_EQ(ball.x, -300);
+    EXPECT_EQ(adjusts.size(), 150u);
+}
+
+TEST_F(Rules, ArenaColourFollowsTheLevelInEveryState) {
+    struct Case {
+        const char* state;
+        float win_lose, game_over;
+    };
+    const Case cases[] = {{"play", 0, 0}, {"pause", 40, 0}, {"game over", 0, 40}};
+    for (const Case& c : cases) {
+        arena.color = ol::Rgba();
+        difficulty_level = 0.0295f; // level 6
+        win_lose_counter = c.win_lose;
+        game_over_counter = c.game_over;
+        logic();
+        EXPECT_EQ(arena.color.r, level_10_color.r) << c.state;
+        EXPECT_EQ(arena.color.b, level_10_color.b) << c.state;
+    }
+}
+
+TEST_F(Rules, ComputerFollowsAtThreeTimesTheDifficulty) {
+    enemy.reposition(100, 0);
+    logic(); // the waiting ball sits on the paddle at the origin
+    EXPECT_FLOAT_EQ(enemy.x, 100 - 100 * 0.072f);
+
+    difficulty_level = 0.1f;
+    enemy.reposition(100, 0);
+    logic();
+    EXPECT_FLOAT_EQ(enemy.x, 70);
+}
+
+TEST_F(Rules, PaddleFollowsTheMouseAndTheHumPansByItsScreenFraction) {
+    struct Case {
+        int mx, my;
+        float paddle_x, paddle_y, panning;
+    };
+    // No paddle picture is loaded in a unit test, so the paddle reaches the walls.
+    const Case cases[] = {
+        {0, 0, -300, -225, 0},
+        {400, 300, 0, 0, 0.5f},
+        {799, 599, 299.25f, 224.25f, 0.99875f},
+    };
+    for (const Case& c : cases) {
+        mouse_x = c.mx, mouse_y = c.my;
+        logic();
+        EXPECT_FLOAT_EQ(player.x, c.paddle_x);
+        EXPECT_FLOAT_EQ(player.y, c.paddle_y);
+        EXPECT_FLOAT_EQ(paddle_panning, c.panning);
+        EXPECT_EQ(ball.x, player.x); // the waiting ball rides along
+    }
+}
+
+TEST_F(Rules, TickSetsTheHumFromTheCurveBeforeResampling) {
+    struct Case {
+        float moved_x, moved_y;
+        int hum_freq; // 1000 + 35 x the hum volume
+    };
+    const Case cases[] = {{0, 0, 1003}, {12.5f, 0, 1007}, {50, -50, 1038}, {-60, 70, 1038}};
+    for (const Case& c : cases) {
+        adjusts.clear();
+        mouse_x = 799; // panning set before the hum is touched
+        player.reposition(0, 0);
+        player.set_previous_coordinates();
+        player.reposition(c.moved_x, c.moved_y); // where the last step left it
+        ticked_step();
+        ASSERT_EQ(adjusts.size(), 1u);
+        EXPECT_EQ(adjusts[0].freq, c.hum_freq) << c.moved_x << ", " << c.moved_y;
+        EXPECT_EQ(adjusts[0].pan, 254);
+        EXPECT_EQ(game_counter, 0);
+        EXPECT_EQ(player.previous_x, c.moved_x);
+        EXPECT_EQ(player.previous_y, c.moved_y);
+    }
+
+    // Without a tick the hum is left alone and the old sample stays.
+    adjusts.clear();
+    player.set_previous_coordinates();
+    float previous_x = player.previous_x;
+    mouse_x = 0;
+    logic();
+    EXPECT_TRUE(adjusts.empty());
+    EXPECT_EQ(player.previous_x, previous_x);
+    EXPECT_EQ(player.get_curve_x(), previous_x + 300);
+}
+
+TEST_F(Rules, F5LogsTheCurveOnlyInTickedPlaySteps) {
+    LogCapture log_text;
+    key[KEY_F5] = 1;
+    enemy.reposition(8, 0);
+
+    player.reposition(10, -2.5f);
+    player.previous_x = 0, player.previous_y = 0;
+    mouse_x = 440; // the step moves the paddle on to 30
+    ticked_step();
+    EXPECT_EQ(log_text.text(), "abs: 12.5\n-- offset (-10, 2.5)\n");
+    EXPECT_EQ(player.x, 30);
+    EXPECT_EQ(player.previous_x, 10);
+    EXPECT_EQ(enemy.previous_x, 8); // sampled before it moved this step
+
+    logic(); // no tick: nothing written
+    ticked_step();
+    EXPECT_EQ(log_text.text(),
+              "abs: 12.5\n-- offset (-10, 2.5)\nabs: 22.5\n-- offset (-20, -2.5)\n");
+
+    // Tiny and huge values come out in %g form.
+    player.reposition(0, 0);
+    player.previous_x = 0.00001f, player.previous_y = -1234567;
+    mouse_x = 400;
+    ticked_step();
+    EXPECT_NE(log_text.text().find("abs: 1.23457e+06\n-- offset (1e-05, -1.23457e+06)\n"),
+              std::string::npos);
+
+    std::string before = log_text.text();
+    win_lose_counter = 10;
+    ticked_step();
+    win_lose_counter = 0;
+    game_over_counter = 10;
+    ticked_step();
+    EXPECT_EQ(log_text.text(), before);
+
+    key[KEY_F5] = 0;
+    game_over_counter = 0;
+    ticked_step();
+    EXPECT_EQ(log_text.text(), before);
+}
+
+} // namespace
+
+namespace {
+
+using namespace game_world;
+
+class Rally : public Rules {
+  protected:
+    int steps = 0;
+    // Plays steps until the condition holds; fails after a generous limit.
+    template <typename Done> bool play_until(Done done, bool track_ball) {
+        for (int i = 0; i < 1000; i++) {
+            if (done())
+                return true;
+            if (track_ball)
+                aim_paddle_at(ball.x, ball.y);
+            ticked_step();
+            steps++;
+        }
+        return false;
+    }
+};
+
+// Serve, the computer's return, the player's return with curve, the computer's second return,
+// and the player's miss, frame by frame at 60 per second. The seed fixes the random curves;
+// with it the computer reaches the curved ball.
+TEST_F(Rally, ServeReturnsAndAMiss) {
+    srand(2024);
+    logic();
+    EXPECT_TRUE(ball.waiting_for_serve);
+
+    mouse_b = 1;
+    ticked_step();
+    mouse_b = 0;
+    EXPECT_FALSE(ball.waiting_for_serve);
+    EXPECT_FLOAT_EQ(ball.velocity_z, -10.5f);
+
+    // The serve flies straight, so the computer's paddle is on it at the far face.
+    ASSERT_TRUE(play_until([] { return ball.velocity_z > 0; }, true));
+    EXPECT_EQ(steps, 66); // 66 x 10.5 = 693: the next velocity would pass -700
+    EXPECT_FLOAT_EQ(ball.velocity_z, 10.5f);
+    EXPECT_EQ(player_score, 0);
+
+    // The player follows the ball and swings 24 units to the right as it arrives: a curve of
+    // at least 20, worth 300 + 100.
+    ASSERT_TRUE(play_until([] { return ball.z + ball.velocity_z > 0; }, true));
+    float ball_x = ball.x;
+    aim_paddle_at(ball.x + 24, ball.y);
+    ticked_step();
+    EXPECT_EQ(player_score, 400);
+    EXPECT_FLOAT_EQ(ball.velocity_z, -10.5f);
+    EXPECT_LT(ball.curve_x, -0.95f); // -24 x 0.05 plus at most 0.25 either way
+    EXPECT_GT(ball.curve_x, -1.45f);
+    EXPECT_NE(ball.x, ball_x);
+
+    // The paddle then waits in the far corner from where the ball curves.
+    mouse_x = 799, mouse_y = 599;
+    ASSERT_TRUE(play_until([] { return win_lose_counter > 0; }, false));
+
+    std::vector<SAMPLE*> events;
+    int bounces = 0;
+    for (const SamplePlay& p : plays) {
+        if (p.spl == &wall_near)
+            bounces++;
+        else if (p.spl != &wall_far)
+            events.push_back(p.spl);
+    }
+    const std::vector<SAMPLE*> expected = {&close_return, &far_return, &close_return, &far_return,
+                                           &lose};
+    EXPECT_EQ(events, expected);
+    EXPECT_GT(bounces, 0); // the curve drove the ball into the left wall
+    EXPECT_EQ(player_score, 400);
+    EXPECT_EQ(player_lives, 3);
+    EXPECT_TRUE(player_foul);
+    EXPECT_EQ(win_lose_counter, 75);
+    EXPECT_FLOAT_EQ(difficulty_level, 0.024f);
+
+    // The pause, then the ball waits on the paddle, smaller now, and serves at the same speed.
+    for (int i = 0; i < 75; i++)
+        ticked_step();
+    EXPECT_TRUE(ball.waiting_for_serve);
+    EXPECT_EQ(ball.radius, 27.5f);
+    EXPECT_EQ(ball.x, player.x);
+    mouse_up = false; // the screen shut the latch during the pause
+    mouse_b = 1;
+    ticked_step();
+    EXPECT_TRUE(ball.waiting_for_serve);
+    mouse_b = 0;
+    ticked_step();
+    mouse_b = 1;
+    ticked_step();
+    EXPECT_FALSE(ball.waiting_for_serve);
+    EXPECT_FLOAT_EQ(ball.velocity_z, -10.5f);
+}
+
+} // namespace
