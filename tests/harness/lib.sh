@@ -16,8 +16,9 @@
 # What e2e_setup gives (all removed again at exit, whatever the outcome):
 #   WORK             private temp folder
 #   WORK/game        a copy of KELVO_GAME_DIR: damage it freely (remove fonts, make it read-only ...)
-#   WORK/messages.txt    every message box the game opened: one line per box, its arguments joined by
-#                        spaces (the recorder named xmessage answers OK, status 101, at once)
+#   WORK/messages.txt    every message box the game opened: its arguments joined by spaces, then a line
+#                        break (the text may hold line breaks of its own); the recorder named xmessage
+#                        answers OK, status 101, at once. message_count tells how many boxes were opened.
 #   WORK/home/.asoundrc  ALSA output into WORK/capture.wav (signed 16-bit, 44.1 kHz, stereo); HOME points here
 #   WORK/game.out, WORK/game.err   standard output and error of the last game started
 #   DISPLAY          a fresh Xvfb, 800x600x24, its own free display number
@@ -34,7 +35,7 @@ GAME_STATUS=""
 E2E_HELD_KEYS=()
 E2E_HELD_BUTTONS=()
 
-note() { printf '[%s] %s\n' "$(basename "$0" .sh)" "$*"; }
+note() { printf "[%s +%ss] %s\n" "$(basename "$0" .sh)" "$SECONDS" "$*"; }
 
 fail() {
     printf '[%s] FAIL: %s\n' "$(basename "$0" .sh)" "$*" >&2
@@ -78,6 +79,30 @@ e2e_cleanup() {
     exit "$status"
 }
 
+# A watchdog that outlives a test script killed outright (SIGKILL, e.g. by a time-out): when the
+# script is gone it stops the processes recorded in WORK/.pids (the games and the X server this
+# script started, by their ids) and removes the work folder.
+e2e_start_watchdog() {
+    local script=$$
+    (
+        set +e
+        trap '' INT TERM HUP
+        exec </dev/null >/dev/null 2>&1
+        while kill -0 "$script" 2>/dev/null && [ -d "$WORK" ]; do sleep 1; done
+        [ -d "$WORK" ] || exit 0
+        local pid
+        for pid in $(cat "$WORK/.pids" 2>/dev/null); do kill "$pid" 2>/dev/null; done
+        sleep 2
+        # Only what is still the same program (a freed id may have been given to another process).
+        for pid in $(cat "$WORK/.pids" 2>/dev/null); do
+            if grep -qaE 'kelvo|Xvfb' "/proc/$pid/cmdline" 2>/dev/null; then kill -9 "$pid" 2>/dev/null; fi
+        done
+        chmod -R u+w "$WORK" 2>/dev/null
+        rm -rf "$WORK"
+    ) &
+    disown $! 2>/dev/null || true
+}
+
 e2e_setup() {
     [ -n "${KELVO_GAME_DIR:-}" ] || fail "KELVO_GAME_DIR is not set"
     [ -x "$KELVO_GAME_DIR/kelvo" ] || fail "no game at $KELVO_GAME_DIR/kelvo"
@@ -93,11 +118,12 @@ e2e_setup() {
     cat >"$WORK/bin/xmessage" <<EOF
 #!/bin/sh
 printf '%s\n' "\$*" >>"$WORK/messages.txt"
+echo call >>"$WORK/messages.calls"
 exit 101
 EOF
     chmod +x "$WORK/bin/xmessage"
     export PATH="$WORK/bin:$PATH"
-    : >"$WORK/messages.txt"
+    clear_messages
 
     # Sound: ALSA plays into a file.
     mkdir -p "$WORK/home"
@@ -120,6 +146,8 @@ EOF
     done
     grep -q '^[0-9][0-9]*$' "$fdfile" || fail "Xvfb gave no display number in 30 s"
     export DISPLAY=":$(head -n 1 "$fdfile")"
+    echo "$E2E_XVFB_PID" >>"$WORK/.pids"
+    e2e_start_watchdog
     unset XAUTHORITY
     # Windows that exist before the game starts (the game's window is a new one).
     E2E_BASE_WINDOWS=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort || true)
@@ -137,6 +165,7 @@ start_game() {
     GAME_STATUS=""
     (cd "$WORK/game" && exec ./kelvo "$@") >"$WORK/game.out" 2>"$WORK/game.err" &
     GAME_PID=$!
+    echo "$GAME_PID" >>"$WORK/.pids"
 }
 
 # start_game_without_display [args...]: as start_game, with DISPLAY unset.
@@ -145,6 +174,7 @@ start_game_without_display() {
     GAME_STATUS=""
     (cd "$WORK/game" && unset DISPLAY && exec ./kelvo "$@") >"$WORK/game.out" 2>"$WORK/game.err" &
     GAME_PID=$!
+    echo "$GAME_PID" >>"$WORK/.pids"
 }
 
 # game_running: true while the started game has not ended (a zombie counts as ended).
@@ -215,8 +245,11 @@ wait_until() {
     "$@"
 }
 
-# message_count: how many message boxes the game has opened so far.
-message_count() { wc -l <"$WORK/messages.txt" | tr -d ' '; }
+# message_count: how many message boxes the game has opened since the last clear_messages.
+message_count() { wc -l <"$WORK/messages.calls" | tr -d ' '; }
+
+# clear_messages: forgets the recorded message boxes.
+clear_messages() { : >"$WORK/messages.txt" && : >"$WORK/messages.calls"; }
 
 # ---------------------------------------------------------------------------------------------------
 # Input, as a person gives it: presses are held about 150 ms (the game samples input in the background
@@ -319,4 +352,132 @@ compare_images() {
     out=$(compare -metric AE -fuzz "${3:-0}%" "$1" "$2" null: 2>&1 >/dev/null) || true
     # compare prints the count on stderr (sometimes as a float: 1.2e+03).
     awk -v s="$out" 'BEGIN { split(s, f, " "); printf "%d\n", f[1] + 0 }'
+}
+
+# ---------------------------------------------------------------------------------------------------
+# Reading the game's screen (800 x 600, camera at rest, level 1 to 5: the arena is red).
+# The near face's frame spans x 100..702, y 73..527; the far face's x 273..527, y 205..395.
+
+TITLE_X=80
+TITLE_Y=60
+
+# title_shown FILE: the title picture (from WORK/game/images) lies at (80, 60) in the capture,
+# allowing small differences (under 1 % of its pixels off by more than 4 %).
+title_shown() {
+    local bmp="$WORK/game/images/Kelvo_title2.bmp" w h diff
+    w=$(identify -format '%w' "$bmp") && h=$(identify -format '%h' "$bmp") || return 1
+    crop "$1" "$TITLE_X" "$TITLE_Y" "$w" "$h" "$WORK/.title_region.png"
+    convert "$bmp" -alpha off "$WORK/.title_ref.png"
+    diff=$(compare_images "$WORK/.title_region.png" "$WORK/.title_ref.png" 4)
+    [ "$diff" -le $((w * h / 100)) ]
+}
+
+# arena_shown FILE: the near face's top edge (row 75) is red over most of its length.
+arena_shown() {
+    local n
+    n=$(red_positions "$1" 100 75 601 1 | wc -l)
+    [ "$n" -ge 500 ]
+}
+
+# depth_frame_top FILE: prints the screen y of the frame drawn at the ball's depth, read in column
+# x = 300 strictly between the near face's top edge and the far face's; prints nothing when that
+# frame lies on the near or the far face (ball waiting, or at a face).
+depth_frame_top() {
+    red_positions "$1" 300 78 1 124 | awk '{ s += $1; n++ } END { if (n) printf "%d\n", s / n }'
+}
+
+# life_slots FILE: prints how many life icons the HUD shows, counting slots from the left
+# (icon i at x = 36 + i * (icon width + 20), y = 26).
+life_slots() {
+    local icon="$WORK/game/images/life.bmp" w h i n=0 lit
+    w=$(identify -format '%w' "$icon") && h=$(identify -format '%h' "$icon") || { echo 0; return; }
+    for i in 0 1 2 3 4 5; do
+        lit=$(count_bright_in_region "$1" $((36 + i * (w + 20))) 26 "$w" "$h" 40)
+        [ "$lit" -ge $((w * h / 10)) ] || break
+        n=$((n + 1))
+    done
+    echo "$n"
+}
+
+# ink_box FILE X Y W H: prints "left top right bottom" of the white (text) pixels in the region,
+# or nothing when there are none.
+ink_box() {
+    region_pixels "$1" "$2" "$3" "$4" "$5" |
+        awk '($3 >= 170 && $4 >= 170 && $5 >= 170) {
+                 if (!n || $1 < l) l = $1; if (!n || $1 > r) r = $1
+                 if (!n || $2 < t) t = $2; if (!n || $2 > b) b = $2; n++ }
+             END { if (n) print l, t, r, b }'
+}
+
+# message_shown FILE: "FOUL" or "POINT" stands above (400, 200): a line of white text at least
+# 60 px wide centred on x = 400 (the ball, at most 55 px across, never passes for it).
+message_shown() {
+    local box
+    box=$(ink_box "$1" 250 130 300 72)
+    [ -n "$box" ] || return 1
+    awk -v b="$box" 'BEGIN { split(b, v, " "); w = v[3] - v[1]; c = (v[1] + v[3]) / 2
+                             exit !(w >= 60 && c >= 390 && c <= 410) }'
+}
+
+# game_over_shown FILE: the arena is gone and a line of white text stands above (400, 300).
+game_over_shown() {
+    local n box
+    n=$(red_positions "$1" 100 75 601 1 | wc -l)
+    [ "$n" -eq 0 ] || return 1
+    box=$(ink_box "$1" 200 230 400 72)
+    [ -n "$box" ] || return 1
+    awk -v b="$box" 'BEGIN { split(b, v, " "); w = v[3] - v[1]; c = (v[1] + v[3]) / 2
+                             exit !(w >= 150 && c >= 390 && c <= 410) }'
+}
+
+# shot_until TIMEOUT PREDICATE FILE: captures into FILE until PREDICATE FILE holds; 1 on time-out.
+shot_until() {
+    local timeout=$1 pred=$2 file=$3 start=$SECONDS
+    while :; do
+        capture "$file"
+        if "$pred" "$file"; then return 0; fi
+        [ $((SECONDS - start)) -lt "$timeout" ] || return 1
+        game_running || return 1
+        sleep 0.1
+    done
+}
+
+# leave_title [TIMEOUT]: waits for the title picture, clicks it away, waits for the arena.
+leave_title() {
+    local timeout=${1:-30}
+    shot_until "$timeout" title_shown "$WORK/title.png" || fail "the title picture did not appear"
+    hold_click 1
+    shot_until "$timeout" arena_shown "$WORK/arena.png" || fail "the arena did not appear after a left click"
+}
+
+# no_message FILE: neither "FOUL" nor "POINT" is shown.
+no_message() { ! message_shown "$1"; }
+
+# message_width FILE: prints the width in pixels of the message's white text (see message_shown).
+message_width() {
+    ink_box "$1" 250 130 300 72 | awk '{ print $3 - $1 }'
+}
+
+# serve_ball: brings the paddle (and the ball waiting on it) to the middle and serves with a held
+# left click. The game must be waiting for a serve, with no button down.
+serve_ball() {
+    move_mouse 400 300
+    sleep 0.3
+    hold_click 1
+}
+
+# park_paddle N: moves the paddle to a corner of the arena, top-left for an even N, bottom-right
+# for an odd one; the ball, served from the middle, comes back there only now and then.
+park_paddle() {
+    if [ $(($1 % 2)) -eq 0 ]; then move_mouse 5 5; else move_mouse 794 594; fi
+}
+
+# play_point N TIMEOUT FILE: serves, parks the paddle (see park_paddle N) and waits until "FOUL" or
+# "POINT" is shown, leaving that capture in FILE. Returns 1 when no point ended within TIMEOUT s.
+play_point() {
+    shot_until 20 no_message "$3" || return 1
+    serve_ball
+    sleep 0.2
+    park_paddle "$1"
+    shot_until "$2" message_shown "$3"
 }

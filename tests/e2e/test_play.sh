@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# A whole game as a person plays it: serve, the ball's flight and the computer's return, a miss
+# with "FOUL" and a life gone, the F5 debug log, five misses to GAME OVER, a held button that does
+# not leave it, and a new game.
+set -euo pipefail
+source "$KELVO_HARNESS/lib.sh"
+e2e_setup
+
+start_game
+wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+leave_title
+move_mouse 400 300
+sleep 0.5
+capture "$WORK/start.png"
+
+note "a new game shows four lives, level 1 ending by x 770 near the top, score 0 centred at the bottom"
+[ "$(life_slots "$WORK/start.png")" = 4 ] || fail "$(life_slots "$WORK/start.png") life icons at the start, expected 4"
+read -r l t r b <<<"$(ink_box "$WORK/start.png" 640 5 160 60)"
+# The pen stops at x 770; the ink of a digit ends a few pixels before (its right bearing).
+[ "$r" -ge 752 ] && [ "$r" -le 770 ] || fail "the level number's ink ends at x $r, expected a little before 770"
+# Its top lies at y 20 plus the part of the ascender a digit leaves free.
+[ "$t" -ge 18 ] && [ "$t" -le 34 ] || fail "the level number's top at y $t, expected a little below 20"
+read -r l t r b <<<"$(ink_box "$WORK/start.png" 300 530 200 70)"
+[ $(((l + r) / 2)) -ge 397 ] && [ $(((l + r) / 2)) -le 403 ] || fail "the score is centred on x $(((l + r) / 2)), expected 400"
+[ "$b" -le 580 ] && [ "$b" -ge 555 ] || fail "the score's foot at y $b, expected a little above 580"
+crop "$WORK/start.png" 640 5 160 60 "$WORK/level_at_start.png"
+crop "$WORK/start.png" 300 530 200 70 "$WORK/score_at_start.png"
+
+note "a held left click serves; the frame at the ball's depth shrinks, then grows as the computer returns it"
+key_down F5
+serve_ball
+seen_shrink=0
+returned=0
+prev=""
+deepest=0
+start=$SECONDS
+while [ $((SECONDS - start)) -lt 15 ] && [ "$returned" = 0 ]; do
+    capture "$WORK/rally.png"
+    y=$(depth_frame_top "$WORK/rally.png")
+    message_shown "$WORK/rally.png" && break
+    [ -n "$y" ] || continue
+    if [ -n "$prev" ] && [ "$y" -gt $((prev + 3)) ]; then
+        seen_shrink=1
+        cp "$WORK/rally.png" "$WORK/rally_outgoing.png"
+    fi
+    [ "$y" -gt "$deepest" ] && deepest=$y
+    if [ "$seen_shrink" = 1 ] && [ "$y" -lt $((deepest - 10)) ]; then
+        returned=1
+        cp "$WORK/rally.png" "$WORK/rally_returning.png"
+    fi
+    prev=$y
+done
+[ "$seen_shrink" = 1 ] || fail "the frame at the ball's depth never shrank after the serve"
+[ "$returned" = 1 ] || fail "the ball was not seen coming back from the computer"
+
+note "the paddle in a corner misses: \"FOUL\" appears and a life icon goes"
+park_paddle 1
+shot_until 20 message_shown "$WORK/first_point.png" || fail "no FOUL or POINT after the rally"
+key_up F5
+misses=0
+foul_width=""
+if [ "$(life_slots "$WORK/first_point.png")" = 3 ]; then
+    misses=1
+    foul_width=$(message_width "$WORK/first_point.png")
+    cp "$WORK/first_point.png" "$WORK/foul.png"
+fi
+
+# Play on until the fifth miss. A miss shows "FOUL" and takes a life while there are icons; once
+# they are gone, a miss is told from "POINT" by the width of the word.
+point=1
+while [ "$misses" -lt 5 ]; do
+    [ "$point" -lt 20 ] || fail "no fifth miss after $point points"
+    lives_before=$(life_slots "$WORK/first_point.png")
+    play_point "$point" 25 "$WORK/point.png" || fail "no point ended within 25 s (point $point)"
+    point=$((point + 1))
+    lives=$(life_slots "$WORK/point.png")
+    width=$(message_width "$WORK/point.png")
+    if [ "$lives" -lt "$lives_before" ]; then
+        [ "$lives" = $((lives_before - 1)) ] || fail "a miss took $((lives_before - lives)) lives"
+        [ -n "$foul_width" ] || { foul_width=$width; cp "$WORK/point.png" "$WORK/foul.png"; }
+        misses=$((misses + 1))
+    elif [ "$lives" = 0 ] && [ -n "$foul_width" ] && [ $((width - foul_width)) -le 3 ] && [ $((foul_width - width)) -le 3 ]; then
+        misses=$((misses + 1))
+    fi
+    cp "$WORK/point.png" "$WORK/first_point.png"
+    note "point $point: lives shown $lives, misses $misses"
+    if [ "$misses" = 5 ]; then
+        # Hold the button through the last pause: it must not leave the GAME OVER screen.
+        button_down 1
+    fi
+done
+[ "$foul_width" ] || fail "never saw a life go"
+
+note "after the fifth miss GAME OVER stays while the button is held, and after it is released"
+shot_until 20 game_over_shown "$WORK/game_over.png" || fail "no GAME OVER screen after the fifth miss"
+[ "$(life_slots "$WORK/game_over.png")" = 0 ] || fail "life icons on the GAME OVER screen"
+sleep 1
+capture "$WORK/game_over_held.png"
+game_over_shown "$WORK/game_over_held.png" || fail "GAME OVER left while the button was still held"
+button_up 1
+sleep 1
+capture "$WORK/game_over_released.png"
+game_over_shown "$WORK/game_over_released.png" || fail "GAME OVER left on releasing the button"
+
+note "a new press starts a new game: four lives, level 1, score 0"
+hold_click 1
+shot_until 20 arena_shown "$WORK/new_game.png" || fail "no new game after a click on GAME OVER"
+move_mouse 400 300
+sleep 0.5
+capture "$WORK/new_game.png"
+[ "$(life_slots "$WORK/new_game.png")" = 4 ] || fail "$(life_slots "$WORK/new_game.png") life icons in the new game"
+crop "$WORK/new_game.png" 640 5 160 60 "$WORK/level_new_game.png"
+crop "$WORK/new_game.png" 300 530 200 70 "$WORK/score_new_game.png"
+[ "$(compare_images "$WORK/level_at_start.png" "$WORK/level_new_game.png" 10)" -le 10 ] ||
+    fail "the level number of the new game differs from level 1"
+[ "$(compare_images "$WORK/score_at_start.png" "$WORK/score_new_game.png" 10)" -le 10 ] ||
+    fail "the score of the new game differs from 0"
+
+press_key Escape
+wait_game_exit 20 || fail "the game did not end after Escape"
+[ "$GAME_STATUS" = 1 ] || fail "exit status $GAME_STATUS, expected 1"
+
+note "F5 held during play wrote two-line entries: \"abs: ...\" then \"-- offset (..., ...)\""
+log="$WORK/game/program.log"
+[ -s "$log" ] || fail "program.log is empty after playing with F5 held"
+awk 'NR % 2 == 1 && !/^abs: -?[0-9.e+-]+$/ { bad = 1 }
+     NR % 2 == 0 && !/^-- offset \(-?[0-9.e+-]+, -?[0-9.e+-]+\)$/ { bad = 1 }
+     END { exit bad || NR % 2 }' "$log" ||
+    fail "program.log holds other lines: $(head -n 4 "$log")"
+pass

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# A normal start: the title picture, which clicks leave it, the camera keys, Escape, the log.
+set -euo pipefail
+source "$KELVO_HARNESS/lib.sh"
+e2e_setup
+
+start_game
+wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+
+note "the title picture is centred at (80, 60) on a black screen"
+shot_until 30 title_shown "$WORK/title.png" || fail "the title picture is not at (80, 60): see title.png"
+for band in "0 0 800 60" "0 540 800 60" "0 60 80 480" "720 60 80 480"; do
+    # shellcheck disable=SC2086
+    lit=$(count_bright_in_region "$WORK/title.png" $band 24)
+    [ "$lit" -eq 0 ] || fail "$lit lit pixels outside the title picture, in band ($band)"
+done
+
+note "a right click alone does not leave the title screen"
+hold_click 3
+sleep 1.5
+capture "$WORK/after_right_click.png"
+title_shown "$WORK/after_right_click.png" || fail "the title screen was left by a right click"
+arena_shown "$WORK/after_right_click.png" && fail "the arena was drawn after a right click"
+
+note "a held left click leaves the title screen for the game"
+hold_click 1
+shot_until 20 arena_shown "$WORK/play.png" || fail "no arena after a left click on the title"
+
+note "the ball waits on the paddle: its depth frame lies on the near face"
+sleep 0.5
+capture "$WORK/waiting.png"
+[ -z "$(depth_frame_top "$WORK/waiting.png")" ] || fail "a frame between the faces while the ball waits"
+
+# Left edges of the near face (row 150 crosses only the near frame) and of the far face (row 300,
+# left of the paddles, with the near face's left edge taken out).
+near_left() { red_positions "$1" 0 150 800 1 | head -n 1; }
+far_left() {
+    local near=$1
+    red_positions "$2" 0 300 370 1 | awk -v n="$near" '$1 < n - 2 || $1 > n + 4' | head -n 1
+}
+near0=$(near_left "$WORK/waiting.png")
+far0=$(far_left "$near0" "$WORK/waiting.png")
+note "at rest the near face's left edge is at x $near0, the far face's at x $far0"
+[ "$near0" = 100 ] || fail "near face's left edge at x $near0, expected 100"
+[ -n "$far0" ] && [ "$far0" -ge 271 ] && [ "$far0" -le 275 ] || fail "far face's left edge at x '$far0', expected about 273"
+
+note "keypad 6 held slides the arena right: 3 px per pass at the near face, less at the far face"
+# The frame rate is unknown, so a short press and a measurement; a press so long that the near
+# face left the screen (or one the game missed) is undone with keypad 5 and tried again.
+dn=0
+for attempt in 1 2 3 4 5; do
+    key_down KP_6
+    sleep 0.03
+    key_up KP_6
+    sleep 0.5
+    capture "$WORK/camera_right.png"
+    near1=$(near_left "$WORK/camera_right.png")
+    if [ -n "$near1" ] && [ "$near1" -gt 100 ] && [ "$near1" -le 250 ]; then
+        dn=$((near1 - near0))
+        break
+    fi
+    note "press $attempt moved the near face to x '${near1}': undoing it and trying again"
+    press_key KP_5
+    sleep 0.3
+done
+[ "$dn" -gt 0 ] || fail "keypad 6 did not move the near face right by a measurable amount"
+far1=$(far_left "$near1" "$WORK/camera_right.png")
+df=$((far1 - far0))
+note "near face moved $dn px, far face $df px"
+[ $((dn % 3)) -eq 0 ] || fail "the near face moved $dn px, not a multiple of 3"
+[ "$df" -gt 0 ] && [ "$df" -lt "$dn" ] || fail "the far face moved $df px, expected between 0 and $dn"
+# The far face sits at scale 512 / 1212 of the near face; allow a pixel either way for rounding.
+awk -v n="$dn" -v f="$df" 'BEGIN { e = n * 512 / 1212; exit !(f >= e - 1.5 && f <= e + 1.5) }' ||
+    fail "the far face moved $df px, expected about $(awk -v n="$dn" 'BEGIN { print n * 512 / 1212 }')"
+
+note "keypad 5 puts the camera back exactly"
+press_key KP_5
+sleep 0.5
+capture "$WORK/camera_back.png"
+near2=$(near_left "$WORK/camera_back.png")
+far2=$(far_left "$near2" "$WORK/camera_back.png")
+[ "$near2" = "$near0" ] && [ "$far2" = "$far0" ] ||
+    fail "after keypad 5 the faces' left edges are at $near2 and $far2, expected $near0 and $far0"
+diff=$(compare_images "$WORK/waiting.png" "$WORK/camera_back.png" 10)
+[ "$diff" -le 50 ] || fail "after keypad 5 the screen differs from before in $diff pixels"
+
+note "Escape during play ends the program with status 1"
+key_down Escape
+wait_game_exit 20 || fail "the game did not end within 20 s of Escape"
+key_up Escape
+[ "$GAME_STATUS" = 1 ] || fail "exit status $GAME_STATUS after Escape, expected 1"
+
+note "program.log exists and is empty after a normal run; no message box was opened"
+[ -f "$WORK/game/program.log" ] || fail "no program.log in the game folder"
+[ ! -s "$WORK/game/program.log" ] || fail "program.log is not empty: $(head -c 200 "$WORK/game/program.log")"
+[ "$(message_count)" = 0 ] || fail "message boxes in a normal run: $(cat "$WORK/messages.txt")"
+pass
