@@ -15,6 +15,8 @@ int main() {
     setup();
     if (load_fonts())
         abort_game = true;
+    if (!Setup::IsScreenOpen())
+        abort_game = true; // nothing could be shown or played: end after start-up
     open_program();
     FpsCounter::Start(REFERENCE_FPS);
 

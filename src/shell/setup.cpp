@@ -116,7 +116,8 @@ void title_screen() {
     Canvas::Refresh();
 
     // Spins without a pause; Allegro keeps mouse_b and key current in the background.
-    for (;;) {
+    // Without a screen there is no window to click in or press Escape on: no wait then.
+    while (Setup::IsScreenOpen()) {
         if (mouse_b == 0)
             mouse_up = true;
         if ((mouse_b & 1) && mouse_up)
