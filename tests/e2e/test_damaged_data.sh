@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Every data file damaged in four ways (missing, empty, cut to half, random bytes), one run each:
+# the game copes as a player would expect and never crashes or hangs.
+#   font:    one message box, the title still shown and waited on, then status 1 without a frame
+#            of play (F12 is held through the click, and no screenshot gets written);
+#   picture: play goes on, only that picture is missing from the screen;
+#   sound:   play goes on; the hum and the serve sound are checked silent when they are the damage.
+# KELVO_FAULTS_ONLY=<pattern> limits the run to the cases whose name matches (grep -E).
+set -euo pipefail
+source "$KELVO_HARNESS/lib.sh"
+source "$KELVO_HARNESS/faults_lib.sh"
+e2e_setup
+hold_x_server
+
+# file | what it is | where it shows on the waiting-ball screen (x y w h)
+FILES=(
+    "fonts/scifi2k2.ttf|font|"
+    "images/paddle.tga|picture|330 250 140 100"
+    "images/ball.tga|picture|330 250 140 100"
+    "images/life.bmp|picture|20 10 200 60"
+    "images/Kelvo_title2.bmp|title|"
+    "sounds/far return.wav|sound|"
+    "sounds/close return.wav|sound|"
+    "sounds/wall_bounce.wav|sound|"
+    "sounds/wall_bounce_far.wav|sound|"
+    "sounds/paddle.wav|sound|"
+    "sounds/paddle_wet.wav|sound|"
+    "sounds/win.wav|sound|"
+    "sounds/lose.wav|sound|"
+)
+DAMAGES=(missing empty half random)
+
+mkdir -p "$WORK/pristine"
+cp -a "$WORK/game/fonts" "$WORK/game/images" "$WORK/game/sounds" "$WORK/pristine/"
+cp "$WORK/game/images/Kelvo_title2.bmp" "$WORK/title_reference.bmp"
+
+# The intact title picture at (80, 60), whatever the game folder holds now.
+intact_title_shown() {
+    local w=640 h=480
+    crop "$1" 80 60 "$w" "$h" "$WORK/.title_region.png"
+    convert "$WORK/title_reference.bmp" -alpha off "$WORK/.title_ref.png"
+    [ "$(compare_images "$WORK/.title_region.png" "$WORK/.title_ref.png" 4)" -le $((w * h / 100)) ]
+}
+
+# Stream windows of the hum alone and of the serve, from marks taken at the two clicks.
+HUM_SECONDS=0.8   # the ball waits this long on the paddle (wall clock)
+SERVE_WINDOW=1.5  # stream seconds after the serve click in which its sound must lie
+measure_sound() { # out: HUM_PEAK SERVE_PEAK
+    local wav="$WORK/case.wav" hum_len
+    capture_as_wav "$wav"
+    hum_len=$(awk -v a="$MARK_TITLE" -v b="$MARK_SERVE" 'BEGIN { printf "%.4f", b - a }')
+    HUM_PEAK=$(sound_stat "$wav" 1 "$MARK_TITLE" "$hum_len" "Maximum amplitude")
+    SERVE_PEAK=$(sound_stat "$wav" 1 "$MARK_SERVE" "$SERVE_WINDOW" "Maximum amplitude")
+}
+
+# One run of play: title (checked by the caller's rule), click, the waiting ball captured, a serve,
+# a moment of play, Escape.
+play_once() {
+    local kind=$1
+    rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png" "$WORK/capture.wav"
+    clear_messages
+    move_mouse 400 300
+    start_game
+    wait_for_window 60 >/dev/null || fail "no window"
+    if [ "$kind" = title ]; then
+        # No picture to wait for: give the start-up time, then the screen must still be black.
+        sleep 1.5
+        capture "$WORK/title.png"
+        [ "$(lit_pixels "$WORK/title.png")" -eq 0 ] || fail "something drawn on the title screen"
+    else
+        shot_until 30 intact_title_shown "$WORK/title.png" || fail "the title picture did not appear"
+    fi
+    MARK_TITLE=$(stream_mark)
+    click_until_arena 30 || fail "the arena was not drawn after clicks on the title"
+    sleep "$HUM_SECONDS"
+    capture "$WORK/waiting.png"
+    expect_alive "after the title"
+    MARK_SERVE=$(stream_mark)
+    hold_click 1
+    sleep 1.5
+    expect_alive "during the rally"
+    capture "$WORK/rally.png"
+    arena_shown "$WORK/rally.png" || fail "the arena is not drawn during the rally"
+    quit_with_escape 1 30
+    [ "$(message_count)" -eq 0 ] || fail "unexpected message: $(cat "$WORK/messages.txt")"
+    measure_sound
+}
+
+intact_case() {
+    play_once picture
+    cp "$WORK/waiting.png" "$WORK/waiting_intact.png"
+    note "intact: hum peak $HUM_PEAK, serve peak $SERVE_PEAK (left channel)"
+    awk -v h="$HUM_PEAK" -v s="$SERVE_PEAK" 'BEGIN { exit !(h > 0.005 && s > 1.5 * h) }' ||
+        fail "intact data: expected a hum and a louder serve (hum $HUM_PEAK, serve $SERVE_PEAK)"
+    echo "$HUM_PEAK" >"$WORK/intact_hum_peak"
+
+    note "intact: F12 held in play writes a screenshot (the probe the font cases rely on)"
+    rm -f "$WORK/game/screenshot.png"
+    start_game
+    wait_for_window 60 >/dev/null || fail "no window"
+    shot_until 30 intact_title_shown "$WORK/title.png" || fail "the title picture did not appear"
+    key_down F12
+    hold_click 1
+    wait_until 10 test -s "$WORK/game/screenshot.png" || fail "F12 held in play wrote no screenshot"
+    key_up F12
+    quit_with_escape 1 30
+}
+
+font_case() {
+    rm -f "$WORK/game/screenshot.png"
+    clear_messages
+    start_game
+    wait_for_window 60 >/dev/null || fail "no window"
+    shot_until 30 intact_title_shown "$WORK/title.png" || fail "the title is not shown after a font failed"
+    [ "$(message_count)" -eq 1 ] || fail "expected one message box, got: $(cat "$WORK/messages.txt")"
+    grep -qF 'ERROR: some fonts could not be loaded.' "$WORK/messages.txt" ||
+        fail "wrong message: $(cat "$WORK/messages.txt")"
+    sleep 0.5
+    game_running || fail "the game did not wait on the title screen"
+    key_down F12
+    hold_click 1
+    expect_clean_exit 1 20
+    key_up F12
+    [ ! -e "$WORK/game/screenshot.png" ] || fail "a frame of play was drawn (F12 wrote a screenshot)"
+}
+
+picture_case() {
+    local kind=$1 region=$2
+    play_once "$kind"
+    if [ -n "$region" ]; then
+        # shellcheck disable=SC2086
+        local inside outside
+        inside=$(diff_inside "$WORK/waiting.png" "$WORK/waiting_intact.png" $region)
+        outside=$(diff_outside "$WORK/waiting.png" "$WORK/waiting_intact.png" $region)
+        note "pixels changed: $inside where the picture belongs, $outside elsewhere"
+        [ "$inside" -ge 100 ] || fail "the damaged picture still seems drawn ($inside pixels changed)"
+        [ "$outside" -le 20 ] || fail "the rest of the screen changed ($outside pixels)"
+    else
+        local outside
+        outside=$(compare_images "$WORK/waiting.png" "$WORK/waiting_intact.png" 3)
+        [ "$outside" -le 20 ] || fail "the play screen changed ($outside pixels)"
+    fi
+}
+
+sound_case() {
+    local file=$1 intact_hum
+    play_once sound
+    intact_hum=$(cat "$WORK/intact_hum_peak")
+    note "hum peak $HUM_PEAK, serve peak $SERVE_PEAK"
+    case $file in
+    sounds/paddle.wav)
+        awk -v h="$HUM_PEAK" 'BEGIN { exit !(h == 0) }' || fail "a hum sounded ($HUM_PEAK) from a damaged file"
+        ;;
+    "sounds/close return.wav")
+        awk -v h="$intact_hum" -v s="$SERVE_PEAK" 'BEGIN { exit !(s <= 1.2 * h) }' ||
+            fail "the serve sounded ($SERVE_PEAK over a hum of $intact_hum) from a damaged file"
+        ;;
+    esac
+}
+
+one_case() {
+    local file=$1 kind=$2 region=$3 how=$4
+    damage_file "$WORK/game/$file" "$how"
+    case $kind in
+    font) font_case ;;
+    picture | title) picture_case "$kind" "$region" ;;
+    sound) sound_case "$file" ;;
+    esac
+}
+
+note "intact data first: the screens and sounds that the damaged runs are compared with"
+run_case intact intact_case
+[ "${#FAILED_CASES[@]}" -eq 0 ] || fail "the intact game does not pass; nothing to compare with"
+
+for entry in "${FILES[@]}"; do
+    IFS='|' read -r file kind region <<<"$entry"
+    for how in "${DAMAGES[@]}"; do
+        name="$file:$how"
+        if [ -n "${KELVO_FAULTS_ONLY:-}" ] && ! grep -qE "$KELVO_FAULTS_ONLY" <<<"$name"; then
+            continue
+        fi
+        run_case "$name" one_case "$file" "$kind" "$region" "$how"
+        cp -a "$WORK/pristine/$file" "$WORK/game/$file"
+    done
+done
+finish_cases

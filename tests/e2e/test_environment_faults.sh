@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# A hostile machine: no display, no sound device, and a game folder (the executable's folder and
+# the working directory) that cannot be written. The game never crashes; without a display it
+# ends at once with status 255 and says why; otherwise it plays on and ends with status 1.
+set -euo pipefail
+source "$KELVO_HARNESS/lib.sh"
+source "$KELVO_HARNESS/faults_lib.sh"
+e2e_setup
+hold_x_server
+
+# Nothing left over from an earlier run of the build's own copy may pass for output of this one.
+rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png"
+mkdir -p "$WORK/home-no-config"
+
+# Through the title and into a rally; F5 (log lines) and F12 (screenshots) held a moment.
+play_a_little() {
+    wait_for_window 60 >/dev/null || fail "no window"
+    click_until_arena 30 || fail "the arena was not drawn after clicks on the title"
+    hold_click 1
+    key_down F5
+    key_down F12
+    sleep 1
+    key_up F12
+    key_up F5
+    expect_alive "during the rally"
+    capture "$WORK/rally.png"
+    arena_shown "$WORK/rally.png" || fail "the arena is not drawn during the rally"
+    quit_with_escape 1 30
+}
+
+no_display_case() {
+    start_game_without_display
+    wait_game_exit 30 || fail "the game did not end without a display"
+    stderr_clean || fail "crash or sanitizer report without a display"
+    [ "$GAME_STATUS" = 255 ] || fail "status $GAME_STATUS without a display, expected 255 (139 or 134: a crash)"
+    grep -qx 'Error during the program startup!' "$WORK/game.out" ||
+        fail "the start-up message is not a line of its own on standard output: '$(cat "$WORK/game.out")'"
+    ! ls "$WORK/game"/core* >/dev/null 2>&1 || fail "a core file was written"
+}
+
+# HOW: "no-config" (HOME without an .asoundrc: the machine's own ALSA set-up, which finds no card)
+# or "no-card" (an .asoundrc whose default output is a card that does not exist).
+no_sound_case() {
+    local how=$1 home="$WORK/home-$1"
+    mkdir -p "$home"
+    if [ "$how" = no-card ]; then
+        echo 'pcm.!default { type hw; card 7 }' >"$home/.asoundrc"
+        echo 'ctl.!default { type hw; card 7 }' >>"$home/.asoundrc"
+    fi
+    rm -f "$WORK/capture.wav"
+    clear_messages
+    HOME="$home" AUDIODEV=/nonexistent start_game
+    play_a_little
+    [ "$(message_count)" -eq 0 ] || fail "a message box without a sound device: $(cat "$WORK/messages.txt")"
+    [ ! -e "$WORK/capture.wav" ] || fail "sound reached the capture file"
+}
+
+# The game folder read-only. Root writes through file modes, so as root the folder is mounted
+# read-only over itself in a private mount namespace (unshare); elsewhere the modes do it.
+start_game_read_only() {
+    GAME_STATUS=""
+    if [ "$(id -u)" -ne 0 ]; then
+        chmod -R a-w "$WORK/game"
+        start_game
+        return
+    fi
+    unshare -m true 2>/dev/null || fail "running as root, and unshare cannot make a private mount"
+    # The directory is entered after the mount: a working directory taken before it would still
+    # be the writable one underneath.
+    # shellcheck disable=SC2016
+    unshare -m sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && cd "$1" && exec ./kelvo' \
+        read-only "$WORK/game" >"$WORK/game.out" 2>"$WORK/game.err" &
+    GAME_PID=$!
+    echo "$GAME_PID" >>"$WORK/.pids"
+}
+
+read_only_case() {
+    rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png"
+    HOME="$WORK/home-no-config" start_game_read_only
+    play_a_little
+    [ ! -e "$WORK/game/program.log" ] || fail "program.log was written into a read-only folder"
+    [ ! -e "$WORK/game/screenshot.png" ] || fail "screenshot.png was written into a read-only folder"
+    [ "$(message_count)" -eq 0 ] || fail "a message box: $(cat "$WORK/messages.txt")"
+    if [ "$(id -u)" -ne 0 ]; then chmod -R u+w "$WORK/game"; fi
+}
+
+# The probe itself: the same run on a writable folder does write both files.
+writable_case() {
+    rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png"
+    HOME="$WORK/home-no-config" start_game
+    play_a_little
+    [ -e "$WORK/game/program.log" ] || fail "no program.log in a writable folder"
+    [ -s "$WORK/game/screenshot.png" ] || fail "no screenshot.png in a writable folder"
+}
+
+run_case "no display" no_display_case
+run_case "no sound: no ALSA configuration" no_sound_case no-config
+run_case "no sound: ALSA pointing at a missing card" no_sound_case no-card
+run_case "writable folder (the probe)" writable_case
+run_case "read-only folder" read_only_case
+finish_cases

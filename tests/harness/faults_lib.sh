@@ -1,0 +1,240 @@
+# Helpers for the fault, sound and long-play end-to-end tests. Source it after lib.sh:
+#
+#     source "$KELVO_HARNESS/lib.sh"
+#     source "$KELVO_HARNESS/faults_lib.sh"
+#
+# It adds: damaging a data file, running a piece of a test as its own case (a failure ends the
+# case, not the script), reading the game's standard error for crashes and sanitizer reports,
+# marking moments in the captured sound stream and measuring windows of it with sox, and
+# starting the game on a read-only folder.
+
+# The sanitized build reports leaks inside the X, GL and Allegro libraries at exit; those are not
+# ours. Our own code stays fully checked.
+export LSAN_OPTIONS="suppressions=$KELVO_HARNESS/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# ---------------------------------------------------------------------------------------------------
+# Damaged data
+
+# damage_file FILE HOW: missing | empty | half (truncated to half its size) | random (as many
+# pseudo-random bytes as it had; the same bytes on every run for the same file name).
+damage_file() {
+    local file=$1 how=$2 size
+    size=$(stat -c %s "$file")
+    case $how in
+    missing) rm -f "$file" ;;
+    empty) : >"$file" ;;
+    half) truncate -s $((size / 2)) "$file" ;;
+    random)
+        local seed
+        seed=$(printf '%s' "$(basename "$file")" | cksum | cut -d ' ' -f 1)
+        perl -e 'srand(shift); my $n = shift; print pack("C*", map { int rand 256 } 1 .. $n)' \
+            "$seed" "$size" >"$file"
+        ;;
+    *) fail "damage_file: unknown damage '$how'" ;;
+    esac
+}
+
+# ---------------------------------------------------------------------------------------------------
+# Cases: a piece of a test whose `fail` ends only that piece.
+
+# run_case NAME FUNCTION [ARGS...]: runs FUNCTION in a subshell with its own clean-up (input
+# released, its game stopped). Prints one result line; returns the function's status.
+FAILED_CASES=()
+run_case() {
+    local name=$1 start=$SECONDS rc
+    shift
+    set +e
+    (
+        set -e
+        E2E_HELD_KEYS=()
+        E2E_HELD_BUTTONS=()
+        trap case_cleanup EXIT
+        "$@"
+    )
+    rc=$?
+    set -e
+    if [ "$rc" -eq 0 ]; then
+        note "case $name: ok ($((SECONDS - start)) s)"
+    else
+        note "case $name: FAILED ($((SECONDS - start)) s)"
+        FAILED_CASES+=("$name")
+    fi
+    return 0
+}
+
+case_cleanup() {
+    local status=$? k b
+    set +e
+    for k in "${E2E_HELD_KEYS[@]}"; do xdotool keyup "$k" 2>/dev/null; done
+    for b in "${E2E_HELD_BUTTONS[@]}"; do xdotool mouseup "$b" 2>/dev/null; done
+    stop_game
+    exit "$status"
+}
+
+# finish_cases: passes when every case passed, otherwise fails naming them.
+finish_cases() {
+    [ "${#FAILED_CASES[@]}" -eq 0 ] || fail "${#FAILED_CASES[@]} case(s) failed: ${FAILED_CASES[*]}"
+    pass
+}
+
+# ---------------------------------------------------------------------------------------------------
+# How the game ended
+
+# stderr_clean [FILE]: no crash or sanitizer report in the game's standard error (default
+# WORK/game.err). Prints the offending lines otherwise.
+stderr_clean() {
+    local file=${1:-$WORK/game.err}
+    if grep -E -n 'Segmentation|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:|SUMMARY: |Aborted|core dumped|terminate called|stack smashing' \
+        "$file" | head -n 20; then
+        return 1
+    fi
+    return 0
+}
+
+# expect_clean_exit STATUS TIMEOUT: the game ends within TIMEOUT seconds with STATUS and says
+# nothing about a crash.
+expect_clean_exit() {
+    local want=$1 timeout=$2
+    wait_game_exit "$timeout" || fail "the game did not end within $timeout s (hung?)"
+    stderr_clean || fail "crash or sanitizer report in the game's standard error"
+    [ "$GAME_STATUS" = "$want" ] || fail "exit status $GAME_STATUS, expected $want"
+}
+
+# quit_with_escape STATUS TIMEOUT: presses Escape (again every 3 s: a pass slower than the
+# 150 ms hold can miss a press) until the game ends; then as expect_clean_exit.
+quit_with_escape() {
+    local want=$1 timeout=$2 start=$SECONDS
+    while game_running && [ $((SECONDS - start)) -lt "$timeout" ]; do
+        press_key Escape
+        wait_until 3 eval '! game_running' || true
+    done
+    expect_clean_exit "$want" 5
+}
+
+# expect_alive WHAT: the game has not ended by itself (a crash would show here first).
+expect_alive() {
+    game_running || {
+        wait_game_exit 1 || true
+        stderr_clean || true
+        fail "the game ended during play with status ${GAME_STATUS:-?}: $*"
+    }
+}
+
+# ---------------------------------------------------------------------------------------------------
+# Reaching play without relying on the title picture (it may be the damaged file)
+
+# click_until_arena TIMEOUT: clicks every 2 s until the arena is drawn. Captures into WORK/arena.png.
+click_until_arena() {
+    local timeout=$1 start=$SECONDS
+    while [ $((SECONDS - start)) -lt "$timeout" ]; do
+        game_running || return 1
+        hold_click 1
+        shot_until 2 arena_shown "$WORK/arena.png" && return 0
+    done
+    return 1
+}
+
+# lit_pixels FILE: how many pixels of the whole screen are not black (any channel above 24).
+lit_pixels() { count_bright_in_region "$1" 0 0 800 600 24; }
+
+# diff_outside FILE_A FILE_B X Y W H: pixels that differ (fuzz 3 %) outside the given rectangle.
+diff_outside() {
+    local a=$1 b=$2 rect="$3,$4 $(($3 + $5 - 1)),$(($4 + $6 - 1))"
+    convert "$a" -fill black -draw "rectangle $rect" "$WORK/.outside_a.png"
+    convert "$b" -fill black -draw "rectangle $rect" "$WORK/.outside_b.png"
+    compare_images "$WORK/.outside_a.png" "$WORK/.outside_b.png" 3
+}
+
+# diff_inside FILE_A FILE_B X Y W H: pixels that differ (fuzz 3 %) inside the given rectangle.
+diff_inside() {
+    crop "$1" "$3" "$4" "$5" "$6" "$WORK/.inside_a.png"
+    crop "$2" "$3" "$4" "$5" "$6" "$WORK/.inside_b.png"
+    compare_images "$WORK/.inside_a.png" "$WORK/.inside_b.png" 3
+}
+
+# ---------------------------------------------------------------------------------------------------
+# The captured sound stream (WORK/capture.wav: 44.1 kHz, 2 channels, signed 16-bit, 44-byte
+# header). ALSA's file output runs ahead of the wall clock, so a moment of the test is marked by
+# how much of the stream had been written then: everything before the mark was mixed before it.
+
+CAPTURE_RATE=44100
+CAPTURE_FRAME_BYTES=4
+CAPTURE_HEADER_BYTES=44
+
+# stream_mark: prints the stream position, in seconds, of what has been written so far.
+stream_mark() {
+    local size=0
+    [ -f "$WORK/capture.wav" ] && size=$(stat -c %s "$WORK/capture.wav")
+    awk -v s="$size" -v h="$CAPTURE_HEADER_BYTES" -v f="$CAPTURE_FRAME_BYTES" -v r="$CAPTURE_RATE" \
+        'BEGIN { n = (s - h) / f; if (n < 0) n = 0; printf "%.4f\n", int(n) / r }'
+}
+
+# capture_as_wav OUT: the stream as a well-formed WAV (the header's lengths are only right once
+# the game has closed its sound output; reading it raw avoids depending on that).
+capture_as_wav() {
+    tail -c +$((CAPTURE_HEADER_BYTES + 1)) "$WORK/capture.wav" |
+        sox -t raw -r "$CAPTURE_RATE" -e signed -b 16 -c 2 - "$1"
+}
+
+# sound_stat WAV CHANNEL START LENGTH FIELD: one figure of `sox stat` for a window of one channel
+# (1 left, 2 right; START and LENGTH in seconds). FIELD: "Maximum amplitude", "RMS amplitude"...
+sound_stat() {
+    sox "$1" -n remix "$2" trim "$3" "$4" stat 2>&1 |
+        awk -F: -v f="$5" '$1 ~ "^" f { gsub(/ /, "", $2); print $2 + 0; exit }'
+}
+
+# first_sound WAV FROM THRESHOLD: prints the time (s) of the first sample after FROM whose size
+# is above THRESHOLD (fraction of full scale) in either channel; nothing when there is none.
+first_sound() {
+    local wav=$1 from=$2 thr=$3
+    sox "$wav" -t raw -e signed -b 16 -c 2 - trim "$from" 2>/dev/null |
+        od -An -v -td2 -w4 |
+        awk -v t="$thr" -v from="$from" -v r="$CAPTURE_RATE" '
+            { a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2
+              if (a > t * 32768 || b > t * 32768) { printf "%.4f\n", from + (NR - 1) / r; exit } }'
+}
+
+# ---------------------------------------------------------------------------------------------------
+# Memory of a running process
+
+vm_rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null; }
+map_count() { wc -l <"/proc/$1/maps" 2>/dev/null | tr -d ' '; }
+
+# is_sanitized FILE: the executable carries AddressSanitizer.
+is_sanitized() { ldd "$1" 2>/dev/null | grep -q libasan; }
+
+# ---------------------------------------------------------------------------------------------------
+# Keeping the X server from resetting
+
+# Xvfb resets itself whenever its last client disconnects, and a client that connects during the
+# reset is hung up on: the game then fails to start now and then ("Error during the program
+# startup!"). A client that stays connected for the whole test keeps the server from resetting.
+# hold_x_server: call right after e2e_setup.
+X_KEEPER_PID=""
+hold_x_server() {
+    local i
+    for i in $(seq 1 50); do
+        xdotool search --sync --name '^kelvo-x-keeper-never-matches$' >/dev/null 2>&1 &
+        X_KEEPER_PID=$!
+        sleep 0.2
+        if kill -0 "$X_KEEPER_PID" 2>/dev/null && xdotool getmouselocation >/dev/null 2>&1; then
+            trap faults_cleanup EXIT
+            return 0
+        fi
+        kill "$X_KEEPER_PID" 2>/dev/null || true
+        wait "$X_KEEPER_PID" 2>/dev/null || true
+        X_KEEPER_PID=""
+    done
+    fail "could not keep a connection to the X server"
+}
+
+faults_cleanup() {
+    local status=$?
+    set +e
+    if [ -n "$X_KEEPER_PID" ]; then
+        kill "$X_KEEPER_PID" 2>/dev/null
+        wait "$X_KEEPER_PID" 2>/dev/null
+    fi
+    (exit "$status")
+    e2e_cleanup
+}
