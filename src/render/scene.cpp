@@ -132,7 +132,11 @@ void draw_screen() {
     enemy.swap_colors();
 
     arena.draw();
-    arena.draw_frame(ball.z);
+    // The frame through the ball shows its depth. Where it coincides with a face (the waiting
+    // ball lies on the near one) that face is already drawn: drawing it again would only
+    // darken the smoothed fringes and cost a dozen lines.
+    if (ball.z != 0 && ball.z != arena.depth)
+        arena.draw_frame(ball.z);
     enemy.draw();
     ball.draw();
     player.draw();
