@@ -71,7 +71,11 @@ point=1
 while [ "$misses" -lt 5 ]; do
     [ "$point" -lt 20 ] || fail "no fifth miss after $point points"
     lives_before=$(life_slots "$WORK/first_point.png")
-    play_point "$point" 25 "$WORK/point.png" || fail "no point ended within 25 s (point $point)"
+    # Before a point that may be the last, the button goes down as soon as the message shows, to be
+    # held through the pause into the GAME OVER screen.
+    hold=""
+    [ "$misses" = 4 ] && hold=hold
+    play_point "$point" 25 "$WORK/point.png" $hold || fail "no point ended within 25 s (point $point)"
     point=$((point + 1))
     lives=$(life_slots "$WORK/point.png")
     width=$(message_width "$WORK/point.png")
@@ -84,10 +88,8 @@ while [ "$misses" -lt 5 ]; do
     fi
     cp "$WORK/point.png" "$WORK/first_point.png"
     note "point $point: lives shown $lives, misses $misses"
-    if [ "$misses" = 5 ]; then
-        # Hold the button through the last pause: it must not leave the GAME OVER screen.
-        button_down 1
-    fi
+    # Not the last point after all: let go (a button held through a pause serves nothing).
+    [ -n "$hold" ] && [ "$misses" -lt 5 ] && button_up 1
 done
 [ "$foul_width" ] || fail "never saw a life go"
 

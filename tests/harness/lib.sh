@@ -39,6 +39,10 @@ note() { printf "[%s +%ss] %s\n" "$(basename "$0" .sh)" "$SECONDS" "$*"; }
 
 fail() {
     printf '[%s] FAIL: %s\n' "$(basename "$0" .sh)" "$*" >&2
+    if [ -n "${WORK:-}" ] && [ -s "$WORK/game.out" ]; then
+        printf -- '--- game stdout (last lines) ---\n' >&2
+        tail -n 5 "$WORK/game.out" >&2 || true
+    fi
     if [ -n "${WORK:-}" ] && [ -s "$WORK/game.err" ]; then
         printf -- '--- game stderr (last lines) ---\n' >&2
         tail -n 15 "$WORK/game.err" >&2 || true
@@ -136,7 +140,10 @@ EOF
     # A private X server on a free display number.
     local fdfile="$WORK/displayfd"
     : >"$fdfile"
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets whenever its last client leaves, and a client that
+    # connects during that reset is hung up on (the game then fails to start). xdotool and
+    # import come and go all the time, so the server must not reset.
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local i
     for i in $(seq 1 300); do
@@ -472,12 +479,24 @@ park_paddle() {
     if [ $(($1 % 2)) -eq 0 ]; then move_mouse 5 5; else move_mouse 794 594; fi
 }
 
-# play_point N TIMEOUT FILE: serves, parks the paddle (see park_paddle N) and waits until "FOUL" or
-# "POINT" is shown, leaving that capture in FILE. Returns 1 when no point ended within TIMEOUT s.
+# play_point N TIMEOUT FILE [hold]: serves, parks the paddle (see park_paddle N) and waits until
+# "FOUL" or "POINT" is shown, leaving that capture in FILE. With "hold", the left button is pressed
+# (and kept down: button_up it) the moment the message is seen, so that it is held through the
+# pause. Returns 1 when no point ended within TIMEOUT s.
 play_point() {
+    local start
     shot_until 20 no_message "$3" || return 1
     serve_ball
     sleep 0.2
     park_paddle "$1"
-    shot_until "$2" message_shown "$3"
+    start=$SECONDS
+    while :; do
+        capture "$3"
+        if message_shown "$3"; then
+            [ "${4:-}" = hold ] && button_down 1
+            return 0
+        fi
+        [ $((SECONDS - start)) -lt "$2" ] || return 1
+        game_running || return 1
+    done
 }
