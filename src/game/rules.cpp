@@ -20,8 +20,8 @@ static const double serve_base_speed = -10;    // world units per frame at level
 static const double serve_speed_per_level = 0.5;
 static const float game_over_countdown = 150; // frames at deltaTime 1
 static const float hum_curve_limit = 100;     // paddle curve above which the hum is no louder
-static const float hum_gain = 0.01f;
-static const float hum_floor = 0.1f;
+static const double hum_gain = 0.01;
+static const double hum_floor = 0.1;
 static const float debug_difficulty_step = 0.0001f; // per step while keypad plus is down
 static const float follow_factor = 3;               // computer's follow speed per difficulty
 
@@ -61,7 +61,9 @@ static void tick_step() {
     float h = a;
     if (h > hum_curve_limit)
         h = hum_curve_limit;
-    update_paddle_sound(h * hum_gain + hum_floor);
+    // Worked out in double: in float, curves of 10 or 30 would land a hair under 0.2 or 0.4
+    // and lose a whole step of the hum's pitch.
+    update_paddle_sound((float)(h * hum_gain + hum_floor));
 
     if (key[KEY_F5])
         log(std::string(message));

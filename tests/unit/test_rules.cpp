@@ -277,7 +277,10 @@ TEST_F(Rules, TickSetsTheHumFromTheCurveBeforeResampling) {
         float moved_x, moved_y;
         int hum_freq; // 1000 + 35 x the hum volume
     };
-    const Case cases[] = {{0, 0, 1003}, {12.5f, 0, 1007}, {50, -50, 1038}, {-60, 70, 1038}};
+    // Curves of 10 and 30 give volumes 0.2 and 0.4 exactly, so their pitches sit right on a
+    // whole step: a volume even one float step low would lose it.
+    const Case cases[] = {{0, 0, 1003},   {12.5f, 0, 1007}, {10, 0, 1007},
+                          {0, -30, 1014}, {50, -50, 1038},  {-60, 70, 1038}};
     for (const Case& c : cases) {
         adjusts.clear();
         mouse_x = 799; // panning set before the hum is touched
