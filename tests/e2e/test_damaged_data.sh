@@ -43,7 +43,7 @@ intact_title_shown() {
 }
 
 # Stream windows of the hum alone and of the serve, from marks taken at the two clicks.
-HUM_SECONDS=0.8   # the ball waits this long on the paddle (wall clock)
+HUM_SECONDS=0.6   # the ball waits this long on the paddle (wall clock)
 SERVE_WINDOW=1.5  # stream seconds after the serve click in which its sound must lie
 measure_sound() { # out: HUM_PEAK SERVE_PEAK
     local wav="$WORK/case.wav" hum_len
@@ -60,7 +60,7 @@ play_once() {
     rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png" "$WORK/capture.wav"
     clear_messages
     move_mouse 400 300
-    start_game
+    with_game_env start_game
     wait_for_window 60 >/dev/null || fail "no window"
     if [ "$kind" = title ]; then
         # No picture to wait for: give the start-up time, then the screen must still be black.
@@ -77,7 +77,7 @@ play_once() {
     expect_alive "after the title"
     MARK_SERVE=$(stream_mark)
     hold_click 1
-    sleep 1.5
+    sleep 1
     expect_alive "during the rally"
     capture "$WORK/rally.png"
     arena_shown "$WORK/rally.png" || fail "the arena is not drawn during the rally"
@@ -96,7 +96,7 @@ intact_case() {
 
     note "intact: F12 held in play writes a screenshot (the probe the font cases rely on)"
     rm -f "$WORK/game/screenshot.png"
-    start_game
+    with_game_env start_game
     wait_for_window 60 >/dev/null || fail "no window"
     shot_until 30 intact_title_shown "$WORK/title.png" || fail "the title picture did not appear"
     key_down F12
@@ -109,7 +109,7 @@ intact_case() {
 font_case() {
     rm -f "$WORK/game/screenshot.png"
     clear_messages
-    start_game
+    with_game_env start_game
     wait_for_window 60 >/dev/null || fail "no window"
     shot_until 30 intact_title_shown "$WORK/title.png" || fail "the title is not shown after a font failed"
     [ "$(message_count)" -eq 1 ] || fail "expected one message box, got: $(cat "$WORK/messages.txt")"

@@ -29,7 +29,7 @@ play_a_little() {
 }
 
 no_display_case() {
-    start_game_without_display
+    with_game_env start_game_without_display
     wait_game_exit 30 || fail "the game did not end without a display"
     stderr_clean || fail "crash or sanitizer report without a display"
     [ "$GAME_STATUS" = 255 ] || fail "status $GAME_STATUS without a display, expected 255 (139 or 134: a crash)"
@@ -49,7 +49,7 @@ no_sound_case() {
     fi
     rm -f "$WORK/capture.wav"
     clear_messages
-    HOME="$home" AUDIODEV=/nonexistent start_game
+    HOME="$home" AUDIODEV=/nonexistent with_game_env start_game
     play_a_little
     [ "$(message_count)" -eq 0 ] || fail "a message box without a sound device: $(cat "$WORK/messages.txt")"
     [ ! -e "$WORK/capture.wav" ] || fail "sound reached the capture file"
@@ -76,7 +76,7 @@ start_game_read_only() {
 
 read_only_case() {
     rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png"
-    HOME="$WORK/home-no-config" start_game_read_only
+    HOME="$WORK/home-no-config" with_game_env start_game_read_only
     play_a_little
     [ ! -e "$WORK/game/program.log" ] || fail "program.log was written into a read-only folder"
     [ ! -e "$WORK/game/screenshot.png" ] || fail "screenshot.png was written into a read-only folder"
@@ -87,7 +87,7 @@ read_only_case() {
 # The probe itself: the same run on a writable folder does write both files.
 writable_case() {
     rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png"
-    HOME="$WORK/home-no-config" start_game
+    HOME="$WORK/home-no-config" with_game_env start_game
     play_a_little
     [ -e "$WORK/game/program.log" ] || fail "no program.log in a writable folder"
     [ -s "$WORK/game/screenshot.png" ] || fail "no screenshot.png in a writable folder"

@@ -9,8 +9,31 @@
 # starting the game on a read-only folder.
 
 # The sanitized build reports leaks inside the X, GL and Allegro libraries at exit; those are not
-# ours. Our own code stays fully checked.
+# ours and lsan.supp names them. Our own code stays fully checked.
 export LSAN_OPTIONS="suppressions=$KELVO_HARNESS/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# with_game_env COMMAND...: runs COMMAND (start_game and the like) with what the game itself needs
+# in its environment. For the sanitized game: Mesa and Allegro unload their modules (the software
+# renderer, Allegro's ALSA driver) while the process ends, and a block that only such a module
+# still pointed to is then reported as a leak from "<unknown module>", which no suppression can
+# name. A small preloaded library keeps every module loaded, so that memory stays reachable.
+FAULTS_PRELOAD=""
+with_game_env() {
+    if [ -z "$FAULTS_PRELOAD" ] && is_sanitized "$WORK/game/kelvo"; then
+        local asan
+        asan=$(ldd "$WORK/game/kelvo" | awk '/libasan/ { print $3; exit }')
+        printf 'int dlclose(void* handle) { (void)handle; return 0; }\n' >"$WORK/keep_modules.c"
+        ${CC:-cc} -shared -fPIC -o "$WORK/keep_modules.so" "$WORK/keep_modules.c" ||
+            fail "cannot build the module-keeping library for the sanitized game"
+        # The sanitizer's runtime must come first among the preloaded libraries.
+        FAULTS_PRELOAD="$asan:$WORK/keep_modules.so"
+    fi
+    if [ -n "$FAULTS_PRELOAD" ]; then
+        LD_PRELOAD="$FAULTS_PRELOAD" "$@"
+    else
+        "$@"
+    fi
+}
 
 # ---------------------------------------------------------------------------------------------------
 # Damaged data
@@ -180,18 +203,20 @@ capture_as_wav() {
 # (1 left, 2 right; START and LENGTH in seconds). FIELD: "Maximum amplitude", "RMS amplitude"...
 sound_stat() {
     sox "$1" -n remix "$2" trim "$3" "$4" stat 2>&1 |
-        awk -F: -v f="$5" '$1 ~ "^" f { gsub(/ /, "", $2); print $2 + 0; exit }'
+        awk -F: -v f="$5" '{ k = $1; gsub(/ +/, " ", k) } k == f { gsub(/ /, "", $2); print $2 + 0; exit }'
 }
 
 # first_sound WAV FROM THRESHOLD: prints the time (s) of the first sample after FROM whose size
 # is above THRESHOLD (fraction of full scale) in either channel; nothing when there is none.
 first_sound() {
-    local wav=$1 from=$2 thr=$3
-    sox "$wav" -t raw -e signed -b 16 -c 2 - trim "$from" 2>/dev/null |
+    local wav=$1 from=$2 thr=$3 found
+    # awk stops at the first loud sample, which cuts the pipe short: that is no error.
+    found=$(sox "$wav" -t raw -e signed -b 16 -c 2 - trim "$from" 2>/dev/null |
         od -An -v -td2 -w4 |
         awk -v t="$thr" -v from="$from" -v r="$CAPTURE_RATE" '
             { a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2
-              if (a > t * 32768 || b > t * 32768) { printf "%.4f\n", from + (NR - 1) / r; exit } }'
+              if (a > t * 32768 || b > t * 32768) { printf "%.4f\n", from + (NR - 1) / r; exit } }') || true
+    [ -z "$found" ] || echo "$found"
 }
 
 # ---------------------------------------------------------------------------------------------------
