@@ -2,15 +2,15 @@
 #pragma once
 
 // --- Live for the whole run; reset by set_values_to_default() at each new game ------------
-extern float difficulty_level;  // 0.024 at the start; +0.001 per point won
+extern float difficulty_level; // 0.024 at the start; +0.001 per point won
 extern float player_score;
 extern float player_lives;      // the game ends when it is below 0
 extern float win_lose_counter;  // pause after a point, frames at deltaTime 1
 extern float game_over_counter; // above 0: the game is over (set to 0 by the callers)
 extern bool player_foul;        // the last point was lost by the player
 
-double level_value();  // difficulty_level x 1000 - 23, in double from the stored float
-int level_number();    // level_value() truncated towards zero
+double level_value(); // difficulty_level x 1000 - 23, in double from the stored float
+int level_number();   // level_value() truncated towards zero
 
 void set_values_to_default();
 void logic();

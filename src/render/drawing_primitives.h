@@ -18,8 +18,8 @@ int draw_box_filled(float xx1, float yy1, float xx2, float yy2, float zz, ol::Rg
 int draw_box_filled_trans_bottom(float xx1, float yy1, float xx2, float yy2, float zz,
                                  ol::Rgba col);
 int draw_image(ol::Bitmap* b, float xx, float yy, float zz, float opacity);
-int draw_image_aligned__flip_horizontal(ol::Bitmap* b, float xx, float yy, float zz,
-                                        float align_x, float align_y, float opacity);
+int draw_image_aligned__flip_horizontal(ol::Bitmap* b, float xx, float yy, float zz, float align_x,
+                                        float align_y, float opacity);
 int draw_image_rotated(ol::Bitmap* b, float xx, float yy, float zz, float angle, float opacity);
-int draw_image_rotated(ol::Bitmap* b, float xx, float yy, float zz, float pivot_xx,
-                       float pivot_yy, float angle, float opacity);
+int draw_image_rotated(ol::Bitmap* b, float xx, float yy, float zz, float pivot_xx, float pivot_yy,
+                       float angle, float opacity);

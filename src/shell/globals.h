@@ -11,18 +11,18 @@
 struct SAMPLE;
 
 // --- Live for the whole run; written by the frame loop and the title screen -------------
-extern float deltaTime;                  // time scale of this frame; 1.2 until the first pass
-extern bool mouse_up;                    // a left press counts only while this is true
-extern bool abort_game;                  // quit flag: only ever goes from false to true
+extern float deltaTime;                   // time scale of this frame; 1.2 until the first pass
+extern bool mouse_up;                     // a left press counts only while this is true
+extern bool abort_game;                   // quit flag: only ever goes from false to true
 extern std::atomic<int32_t> game_counter; // 100 Hz ticks since the logic last reset it
 
 // --- Opened at start-up, never reopened ---------------------------------------------------
 extern std::ofstream log_file; // "program.log" in the working directory, emptied at start
 
 // --- Loaded once at start-up, released only at exit ---------------------------------------
-extern int font_size;               // glyph size of LargeFont, pixels
-extern ol::TextRenderer LargeFont;  // white, font_size x font_size
-extern ol::TextRenderer SmallFont;  // grey, 20 x 20
+extern int font_size;              // glyph size of LargeFont, pixels
+extern ol::TextRenderer LargeFont; // white, font_size x font_size
+extern ol::TextRenderer SmallFont; // grey, 20 x 20
 extern ol::Bitmap paddle_img;
 extern ol::Bitmap ball_img;
 extern ol::Bitmap life_img;
