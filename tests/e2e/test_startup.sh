@@ -45,13 +45,12 @@ note "at rest the near face's left edge is at x $near0, the far face's at x $far
 [ -n "$far0" ] && [ "$far0" -ge 271 ] && [ "$far0" -le 275 ] || fail "far face's left edge at x '$far0', expected about 273"
 
 note "keypad 6 held slides the arena right: 3 px per pass at the near face, less at the far face"
-# The frame rate is unknown, so a short press and a measurement; a press so long that the near
-# face left the screen (or one the game missed) is undone with keypad 5 and tried again.
+# The frame rate is unknown, so a short press and a measurement; a press that took the near face
+# too far (or off the screen) is undone with keypad 5 and tried shorter, one the game missed longer.
 dn=0
-for attempt in 1 2 3 4 5; do
-    key_down KP_6
-    sleep 0.03
-    key_up KP_6
+hold_ms=30
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool keydown KP_6 sleep "$(awk -v m="$hold_ms" 'BEGIN { printf "%.3f", m / 1000 }')" keyup KP_6
     sleep 0.5
     capture "$WORK/camera_right.png"
     near1=$(near_left "$WORK/camera_right.png")
@@ -59,9 +58,14 @@ for attempt in 1 2 3 4 5; do
         dn=$((near1 - near0))
         break
     fi
-    note "press $attempt moved the near face to x '${near1}': undoing it and trying again"
-    press_key KP_5
-    sleep 0.3
+    if [ "${near1:-0}" = 100 ]; then
+        hold_ms=$((hold_ms * 2))
+    else
+        hold_ms=$((hold_ms / 2))
+        press_key KP_5
+        sleep 0.3
+    fi
+    note "a press moved the near face to x '${near1}': trying a press of $hold_ms ms"
 done
 [ "$dn" -gt 0 ] || fail "keypad 6 did not move the near face right by a measurable amount"
 far1=$(far_left "$near1" "$WORK/camera_right.png")
