@@ -14,8 +14,7 @@ while :; do
     [ "$point" -lt 25 ] || fail "no GAME OVER after $point points"
     shot_until 20 no_message "$WORK/between.png" || fail "a message stayed for 20 s"
     game_over_shown "$WORK/between.png" && break
-    serve_ball
-    sleep 0.2
+    serve_ball || fail "the ball did not leave the paddle after held left clicks"
     park_paddle "$point"
     point=$((point + 1))
     # Either a point ends (a message) or the game is over.

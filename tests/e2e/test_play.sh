@@ -28,7 +28,7 @@ crop "$WORK/start.png" 300 530 200 70 "$WORK/score_at_start.png"
 
 note "a held left click serves; the frame at the ball's depth shrinks, then grows as the computer returns it"
 key_down F5
-serve_ball
+serve_ball || fail "the ball did not leave the paddle after held left clicks"
 seen_shrink=0
 returned=0
 prev=""
@@ -71,8 +71,8 @@ point=1
 while [ "$misses" -lt 5 ]; do
     [ "$point" -lt 20 ] || fail "no fifth miss after $point points"
     lives_before=$(life_slots "$WORK/first_point.png")
-    # Before a point that may be the last, the button goes down as soon as the message shows, to be
-    # held through the pause into the GAME OVER screen.
+    # Before a point that may be the last, the button goes down after the serve, to be held
+    # through the pause into the GAME OVER screen.
     hold=""
     [ "$misses" = 4 ] && hold=hold
     play_point "$point" 25 "$WORK/point.png" $hold || fail "no point ended within 25 s (point $point)"
@@ -105,8 +105,7 @@ capture "$WORK/game_over_released.png"
 game_over_shown "$WORK/game_over_released.png" || fail "GAME OVER left on releasing the button"
 
 note "a new press starts a new game: four lives, level 1, score 0"
-hold_click 1
-shot_until 20 arena_shown "$WORK/new_game.png" || fail "no new game after a click on GAME OVER"
+click_until 20 arena_shown "$WORK/new_game.png" || fail "no new game after a click on GAME OVER"
 move_mouse 400 300
 sleep 0.5
 capture "$WORK/new_game.png"

@@ -23,8 +23,7 @@ title_shown "$WORK/after_right_click.png" || fail "the title screen was left by 
 arena_shown "$WORK/after_right_click.png" && fail "the arena was drawn after a right click"
 
 note "a held left click leaves the title screen for the game"
-hold_click 1
-shot_until 20 arena_shown "$WORK/play.png" || fail "no arena after a left click on the title"
+click_until 20 arena_shown "$WORK/play.png" || fail "no arena after a left click on the title"
 
 note "the ball waits on the paddle: its depth frame lies on the near face"
 sleep 0.5

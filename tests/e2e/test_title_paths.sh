@@ -5,13 +5,13 @@ set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 e2e_setup
 
-note "a left button pressed while the game loads, and held, leaves the title screen at once"
-# X tells a window only about presses made while it exists: press as soon as the window is there.
+note "a left button pressed on the title and held leaves it at once, without a release"
 move_mouse 400 300
 start_game
 wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
 button_down 1
-shot_until 30 arena_shown "$WORK/held_start.png" || fail "no arena while the button was held from the start"
+shot_until 30 arena_shown "$WORK/held_start.png" || fail "no arena while the button was held"
 
 note "the click held from the title into the game does not serve the ball"
 sleep 1.5

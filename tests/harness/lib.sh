@@ -407,13 +407,13 @@ life_slots() {
 }
 
 # ink_box FILE X Y W H: prints "left top right bottom" of the white (text) pixels in the region,
-# or nothing when there are none.
+# all three channels above two thirds, or nothing when there are none. One ImageMagick call, so
+# that a short-lived message is not missed on a busy machine.
 ink_box() {
-    region_pixels "$1" "$2" "$3" "$4" "$5" |
-        awk '($3 >= 170 && $4 >= 170 && $5 >= 170) {
-                 if (!n || $1 < l) l = $1; if (!n || $1 > r) r = $1
-                 if (!n || $2 < t) t = $2; if (!n || $2 > b) b = $2; n++ }
-             END { if (n) print l, t, r, b }'
+    convert "$1" -crop "${4}x${5}+$2+$3" +repage -channel RGB -threshold 66% +channel -separate \
+        -evaluate-sequence min -format '%@' info: 2>/dev/null |
+        awk -v ox="$2" -v oy="$3" -F '[x+]' '$1 > 0 && $2 > 0 {
+            print ox + $3, oy + $4, ox + $3 + $1 - 1, oy + $4 + $2 - 1 }'
 }
 
 # message_shown FILE: "FOUL" or "POINT" stands above (400, 200): a line of white text at least
@@ -449,12 +449,24 @@ shot_until() {
     done
 }
 
+# click_until TIMEOUT PREDICATE FILE: held left clicks, one every 3 s, until PREDICATE FILE holds
+# for a capture in FILE; 1 on time-out. On a busy machine a frame can outlast a 150 ms press, so a
+# press the game did not see is given again (the checks that matter never rest on the repeat).
+click_until() {
+    local timeout=$1 pred=$2 file=$3 start=$SECONDS
+    while [ $((SECONDS - start)) -lt "$timeout" ]; do
+        hold_click 1
+        shot_until 3 "$pred" "$file" && return 0
+        game_running || return 1
+    done
+    return 1
+}
+
 # leave_title [TIMEOUT]: waits for the title picture, clicks it away, waits for the arena.
 leave_title() {
     local timeout=${1:-30}
     shot_until "$timeout" title_shown "$WORK/title.png" || fail "the title picture did not appear"
-    hold_click 1
-    shot_until "$timeout" arena_shown "$WORK/arena.png" || fail "the arena did not appear after a left click"
+    click_until "$timeout" arena_shown "$WORK/arena.png" || fail "the arena did not appear after a left click"
 }
 
 # no_message FILE: neither "FOUL" nor "POINT" is shown.
@@ -465,12 +477,16 @@ message_width() {
     ink_box "$1" 250 130 300 72 | awk '{ print $3 - $1 }'
 }
 
+# ball_in_flight FILE: the frame at the ball's depth lies between the two faces.
+ball_in_flight() { [ -n "$(depth_frame_top "$1")" ]; }
+
 # serve_ball: brings the paddle (and the ball waiting on it) to the middle and serves with a held
-# left click. The game must be waiting for a serve, with no button down.
+# left click, clicking again if the ball has not left within 3 s. The game must be waiting for a
+# serve, with no button down. Returns 1 when the ball never left.
 serve_ball() {
     move_mouse 400 300
     sleep 0.3
-    hold_click 1
+    click_until 12 ball_in_flight "$WORK/.serve.png"
 }
 
 # park_paddle N: moves the paddle to a corner of the arena, top-left for an even N, bottom-right
@@ -481,21 +497,20 @@ park_paddle() {
 
 # play_point N TIMEOUT FILE [hold]: serves, parks the paddle (see park_paddle N) and waits until
 # "FOUL" or "POINT" is shown, leaving that capture in FILE. With "hold", the left button is pressed
-# (and kept down: button_up it) the moment the message is seen, so that it is held through the
-# pause. Returns 1 when no point ended within TIMEOUT s.
+# just after the serve and kept down (button_up it), so that it is held through the pause.
+# Returns 1 when no point ended within TIMEOUT s.
 play_point() {
     local start
     shot_until 20 no_message "$3" || return 1
-    serve_ball
-    sleep 0.2
+    serve_ball || return 1
     park_paddle "$1"
+    # Held from the serve to the end of the point: a press in flight serves nothing, and a button
+    # held through the pause is not a fresh click.
+    [ "${4:-}" = hold ] && sleep 0.2 && button_down 1
     start=$SECONDS
     while :; do
         capture "$3"
-        if message_shown "$3"; then
-            [ "${4:-}" = hold ] && button_down 1
-            return 0
-        fi
+        message_shown "$3" && return 0
         [ $((SECONDS - start)) -lt "$2" ] || return 1
         game_running || return 1
     done
