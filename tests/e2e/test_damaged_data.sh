@@ -10,7 +10,6 @@ set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
 e2e_setup
-hold_x_server
 
 # file | what it is | where it shows on the waiting-ball screen (x y w h)
 FILES=(

@@ -6,7 +6,6 @@ set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
 e2e_setup
-hold_x_server
 
 # Nothing left over from an earlier run of the build's own copy may pass for output of this one.
 rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png"

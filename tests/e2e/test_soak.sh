@@ -9,7 +9,6 @@ set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
 e2e_setup
-hold_x_server
 
 SOAK_SECONDS=${KELVO_SOAK_SECONDS:-180}
 SETTLE_SECONDS=60     # memory is compared with its value this long after play began
@@ -29,7 +28,7 @@ pause_over() { ! message_shown "$1"; }
 CORNERS=("5 5" "795 595" "795 5" "5 595")
 start=$SECONDS
 round=0 games_over=0 serves=0 shots=0 log_holds=0
-rss_settled="" maps_settled=""
+rss_settled="" maps_settled="" next_report=0
 while [ $((SECONDS - start)) -lt "$SOAK_SECONDS" ]; do
     round=$((round + 1))
     expect_alive "in round $round"
@@ -75,7 +74,11 @@ while [ $((SECONDS - start)) -lt "$SOAK_SECONDS" ]; do
     if [ -z "$rss_settled" ] && [ $((SECONDS - start)) -ge "$SETTLE_SECONDS" ]; then
         rss_settled=$(vm_rss_kb "$GAME_PID")
         maps_settled=$(map_count "$GAME_PID")
+        next_report=$((SECONDS - start + SETTLE_SECONDS))
         note "after $((SECONDS - start)) s: resident $rss_settled kB, $maps_settled mapped regions"
+    elif [ -n "$rss_settled" ] && [ $((SECONDS - start)) -ge "$next_report" ]; then
+        next_report=$((next_report + SETTLE_SECONDS))
+        note "after $((SECONDS - start)) s: resident $(vm_rss_kb "$GAME_PID") kB, $(map_count "$GAME_PID") mapped regions"
     fi
 done
 expect_alive "at the end"

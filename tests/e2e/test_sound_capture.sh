@@ -6,7 +6,6 @@ set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
 e2e_setup
-hold_x_server
 
 SILENCE=0.0002      # full scale fraction: below this a sample counts as silent (about 7 / 32768)
 HUM_FLOOR_RMS=0.001 # the quietest the hum may get in any window once it has started

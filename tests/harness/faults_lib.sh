@@ -106,12 +106,11 @@ finish_cases() {
 # stderr_clean [FILE]: no crash or sanitizer report in the game's standard error (default
 # WORK/game.err). Prints the offending lines otherwise.
 stderr_clean() {
-    local file=${1:-$WORK/game.err}
-    if grep -E -n 'Segmentation|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:|SUMMARY: |Aborted|core dumped|terminate called|stack smashing' \
-        "$file" | head -n 20; then
-        return 1
-    fi
-    return 0
+    local file=${1:-$WORK/game.err} found
+    found=$(grep -E -n 'Segmentation|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:|SUMMARY: |Aborted|core dumped|terminate called|stack smashing' \
+        "$file") || return 0
+    head -n 20 <<<"$found"
+    return 1
 }
 
 # expect_clean_exit STATUS TIMEOUT: the game ends within TIMEOUT seconds with STATUS and says
@@ -146,13 +145,15 @@ expect_alive() {
 # ---------------------------------------------------------------------------------------------------
 # Reaching play without relying on the title picture (it may be the damaged file)
 
-# click_until_arena TIMEOUT: clicks every 2 s until the arena is drawn. Captures into WORK/arena.png.
+# click_until_arena TIMEOUT: clicks, and again every 8 s, until the arena is drawn (a click during
+# loading is not seen). The wait is long: a second click after the title has gone would serve.
+# Captures into WORK/arena.png.
 click_until_arena() {
     local timeout=$1 start=$SECONDS
     while [ $((SECONDS - start)) -lt "$timeout" ]; do
         game_running || return 1
         hold_click 1
-        shot_until 2 arena_shown "$WORK/arena.png" && return 0
+        shot_until 8 arena_shown "$WORK/arena.png" && return 0
     done
     return 1
 }
@@ -202,8 +203,9 @@ capture_as_wav() {
 # sound_stat WAV CHANNEL START LENGTH FIELD: one figure of `sox stat` for a window of one channel
 # (1 left, 2 right; START and LENGTH in seconds). FIELD: "Maximum amplitude", "RMS amplitude"...
 sound_stat() {
-    sox "$1" -n remix "$2" trim "$3" "$4" stat 2>&1 |
-        awk -F: -v f="$5" '{ k = $1; gsub(/ +/, " ", k) } k == f { gsub(/ /, "", $2); print $2 + 0; exit }'
+    local report
+    report=$(sox "$1" -n remix "$2" trim "$3" "$4" stat 2>&1) || true
+    awk -F: -v f="$5" '{ k = $1; gsub(/ +/, " ", k) } k == f { gsub(/ /, "", $2); print $2 + 0; exit }' <<<"$report"
 }
 
 # first_sound WAV FROM THRESHOLD: prints the time (s) of the first sample after FROM whose size
@@ -226,40 +228,8 @@ vm_rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null; }
 map_count() { wc -l <"/proc/$1/maps" 2>/dev/null | tr -d ' '; }
 
 # is_sanitized FILE: the executable carries AddressSanitizer.
-is_sanitized() { ldd "$1" 2>/dev/null | grep -q libasan; }
-
-# ---------------------------------------------------------------------------------------------------
-# Keeping the X server from resetting
-
-# Xvfb resets itself whenever its last client disconnects, and a client that connects during the
-# reset is hung up on: the game then fails to start now and then ("Error during the program
-# startup!"). A client that stays connected for the whole test keeps the server from resetting.
-# hold_x_server: call right after e2e_setup.
-X_KEEPER_PID=""
-hold_x_server() {
-    local i
-    for i in $(seq 1 50); do
-        xdotool search --sync --name '^kelvo-x-keeper-never-matches$' >/dev/null 2>&1 &
-        X_KEEPER_PID=$!
-        sleep 0.2
-        if kill -0 "$X_KEEPER_PID" 2>/dev/null && xdotool getmouselocation >/dev/null 2>&1; then
-            trap faults_cleanup EXIT
-            return 0
-        fi
-        kill "$X_KEEPER_PID" 2>/dev/null || true
-        wait "$X_KEEPER_PID" 2>/dev/null || true
-        X_KEEPER_PID=""
-    done
-    fail "could not keep a connection to the X server"
-}
-
-faults_cleanup() {
-    local status=$?
-    set +e
-    if [ -n "$X_KEEPER_PID" ]; then
-        kill "$X_KEEPER_PID" 2>/dev/null
-        wait "$X_KEEPER_PID" 2>/dev/null
-    fi
-    (exit "$status")
-    e2e_cleanup
+is_sanitized() {
+    local libs
+    libs=$(ldd "$1" 2>/dev/null) || return 1
+    grep -q libasan <<<"$libs"
 }
