@@ -8,7 +8,9 @@ source "$KELVO_HARNESS/faults_lib.sh"
 e2e_setup
 
 SILENCE=0.0002      # full scale fraction: below this a sample counts as silent (about 7 / 32768)
-HUM_FLOOR_RMS=0.001 # the quietest the hum may get in any window once it has started
+# The hum starts at volume 1 of 255 and is raised at its first update, a moment later: any window
+# above plain silence counts (a stopped mixer writes exact zeros).
+HUM_FLOOR_RMS=0.0002
 STRIKE_OVER_HUM=3   # a strike peaks at least this many times above the hum
 WINDOW=0.25         # seconds of stream per window when following the hum
 
