@@ -1,6 +1,7 @@
 // TrueType text. FreeType is used only while loading: the printable ASCII glyphs are
 // rasterised once, antialiased, into one alpha texture, and printing draws quads from it.
 #include "text_renderer.h"
+#include "font_file.h"
 #include "kit_internal.h"
 #include "setup.h"
 
@@ -69,11 +70,13 @@ bool TextRenderer::Load(const char* filename, int width, int height, Rgba color,
     if (!filename || width <= 0 || height <= 0)
         return false;
 
+    const std::string path = Setup::ToAbsolutePathname(filename);
+    if (!font_file_complete(path.c_str()))
+        return false;
     FT_Library library;
     if (FT_Init_FreeType(&library) != 0)
         return false;
     FT_Face face;
-    const std::string path = Setup::ToAbsolutePathname(filename);
     if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
         FT_Done_FreeType(library);
         return false;
