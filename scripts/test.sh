@@ -2,7 +2,7 @@
 # Installs what the tests need, builds Kelvo three ways and runs every test:
 #   build/test   the game, unit tests, kit tests on Xvfb, end-to-end tests on Xvfb
 #   build/asan   unit tests and the game with AddressSanitizer + UndefinedBehaviorSanitizer;
-#                the damaged-data end-to-end test runs against that game too
+#                the fault and sound end-to-end tests run against that game too
 #   build/tsan   the timer-thread tests under ThreadSanitizer
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,9 +29,10 @@ cmake --build "$top/build/asan" -j"$jobs"
 step "unit tests under the sanitizers"
 ctest --test-dir "$top/build/asan" -L unit --output-on-failure -j"$jobs"
 
-step "damaged data against the sanitized game"
-KELVO_GAME_DIR="$top/build/asan/game" KELVO_HARNESS="$top/tests/harness" \
-    "$top/tests/e2e/test_damaged_data.sh"
+step "faults, no display, no sound, read-only, sound capture: against the sanitized game"
+for t in test_damaged_data test_environment_faults test_sound_capture; do
+    KELVO_GAME_DIR="$top/build/asan/game" KELVO_HARNESS="$top/tests/harness" "$top/tests/e2e/$t.sh"
+done
 
 step "build: thread sanitizer"
 cmake -S "$top" -B "$top/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKELVO_TSAN=ON >/dev/null
