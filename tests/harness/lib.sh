@@ -10,6 +10,7 @@
 #
 # Environment read:
 #   KELVO_GAME_DIR   folder with the built game (kelvo) and its fonts/ images/ sounds/ (required)
+#   E2E_XVFB_ARGS    further options for the X server, e.g. "-extension GLX" for a server without OpenGL
 #   KELVO_E2E_KEEP   if set, a folder where every run copies its work folder (captures, logs, messages)
 #                    on exit, as KELVO_E2E_KEEP/<script name>/; handy for looking at the captures
 #
@@ -143,7 +144,8 @@ EOF
     # -noreset: by default the server resets whenever its last client leaves, and a client that
     # connects during that reset is hung up on (the game then fails to start). xdotool and
     # import come and go all the time, so the server must not reset.
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
+    # shellcheck disable=SC2086 # E2E_XVFB_ARGS: further server options, word by word
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local i
     for i in $(seq 1 300); do
