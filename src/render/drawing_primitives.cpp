@@ -29,6 +29,24 @@ static bool not_in_view(float zz) {
     return camera.z - zz <= 0;
 }
 
+// The screen rectangle between the projections of two corners lying at one depth.
+struct screen_rect {
+    float x, y, w, h;
+};
+
+static screen_rect project_rect(float xx1, float yy1, float xx2, float yy2, float zz) {
+    float obj_x1 = get_point_x(xx1, yy1, zz);
+    float obj_y1 = get_point_y(xx1, yy1, zz);
+    float obj_x2 = get_point_x(xx2, yy2, zz);
+    float obj_y2 = get_point_y(xx2, yy2, zz);
+    return {obj_x1, obj_y1, obj_x2 - obj_x1, obj_y2 - obj_y1};
+}
+
+// The picture's own rectangle with its top-left corner at (xx, yy), one world unit a pixel.
+static screen_rect project_picture(const Bitmap* b, float xx, float yy, float zz) {
+    return project_rect(xx, yy, xx + b->Width(), yy + b->Height(), zz);
+}
+
 int draw_line(float xx1, float yy1, float zz1, float xx2, float yy2, float zz2, Rgba col) {
     // The end nearer the camera decides for the whole line.
     float f = zz2 > zz1 ? zz2 : zz1;
@@ -46,11 +64,8 @@ int draw_line(float xx1, float yy1, float zz1, float xx2, float yy2, float zz2, 
 int draw_box(float xx1, float yy1, float xx2, float yy2, float zz, Rgba col) {
     if (not_in_view(zz))
         return 1;
-    float obj_x1 = get_point_x(xx1, yy1, zz);
-    float obj_y1 = get_point_y(xx1, yy1, zz);
-    float obj_x2 = get_point_x(xx2, yy2, zz);
-    float obj_y2 = get_point_y(xx2, yy2, zz);
-    GfxRend::RectOutline(obj_x1, obj_y1, obj_x2 - obj_x1, obj_y2 - obj_y1, col, LINE_WIDTH);
+    screen_rect r = project_rect(xx1, yy1, xx2, yy2, zz);
+    GfxRend::RectOutline(r.x, r.y, r.w, r.h, col, LINE_WIDTH);
     return 0;
 }
 
@@ -63,11 +78,9 @@ int draw_image_aligned(Bitmap* b, float xx, float yy, float zz, float align_x, f
         return 1;
     float w = b->Width();
     float h = b->Height();
-    float obj_x1 = get_point_x(xx - w * align_x, yy - h * align_y, zz);
-    float obj_y1 = get_point_y(xx - w * align_x, yy - h * align_y, zz);
-    float obj_x2 = get_point_x((xx + w) - w * align_x, (yy + h) - h * align_y, zz);
-    float obj_y2 = get_point_y((xx + w) - w * align_x, (yy + h) - h * align_y, zz);
-    b->BlitStretched(obj_x1, obj_y1, obj_x2 - obj_x1, obj_y2 - obj_y1, opacity);
+    screen_rect r = project_rect(xx - w * align_x, yy - h * align_y, (xx + w) - w * align_x,
+                                 (yy + h) - h * align_y, zz);
+    b->BlitStretched(r.x, r.y, r.w, r.h, opacity);
     return 0;
 }
 
@@ -86,11 +99,8 @@ int draw_crosshair(float xx, float yy, float zz, Rgba col) {
 int draw_box_filled(float xx1, float yy1, float xx2, float yy2, float zz, Rgba col) {
     if (not_in_view(zz))
         return 1;
-    float obj_x1 = get_point_x(xx1, yy1, zz);
-    float obj_y1 = get_point_y(xx1, yy1, zz);
-    float obj_x2 = get_point_x(xx2, yy2, zz);
-    float obj_y2 = get_point_y(xx2, yy2, zz);
-    GfxRend::Rect(obj_x1, obj_y1, obj_x2 - obj_x1, obj_y2 - obj_y1, col);
+    screen_rect r = project_rect(xx1, yy1, xx2, yy2, zz);
+    GfxRend::Rect(r.x, r.y, r.w, r.h, col);
     return 0;
 }
 
@@ -98,12 +108,9 @@ int draw_box_filled(float xx1, float yy1, float xx2, float yy2, float zz, Rgba c
 int draw_box_filled_trans_bottom(float xx1, float yy1, float xx2, float yy2, float zz, Rgba col) {
     if (not_in_view(zz))
         return 1;
-    float obj_x1 = get_point_x(xx1, yy1, zz);
-    float obj_y1 = get_point_y(xx1, yy1, zz);
-    float obj_x2 = get_point_x(xx2, yy2, zz);
-    float obj_y2 = get_point_y(xx2, yy2, zz);
+    screen_rect r = project_rect(xx1, yy1, xx2, yy2, zz);
     const Rgba colors[4] = {col, col, Rgba::INVISIBLE, Rgba::INVISIBLE};
-    GfxRend::RectGradient(obj_x1, obj_y1, obj_x2 - obj_x1, obj_y2 - obj_y1, colors);
+    GfxRend::RectGradient(r.x, r.y, r.w, r.h, colors);
     return 0;
 }
 
@@ -113,13 +120,8 @@ int draw_image(Bitmap* b, float xx, float yy, float zz, float opacity) {
         return 1;
     if (not_in_view(zz))
         return 1;
-    float w = b->Width();
-    float h = b->Height();
-    float obj_x1 = get_point_x(xx, yy, zz);
-    float obj_y1 = get_point_y(xx, yy, zz);
-    float obj_x2 = get_point_x(xx + w, yy + h, zz);
-    float obj_y2 = get_point_y(xx + w, yy + h, zz);
-    b->BlitStretched(obj_x1, obj_y1, obj_x2 - obj_x1, obj_y2 - obj_y1, opacity);
+    screen_rect r = project_picture(b, xx, yy, zz);
+    b->BlitStretched(r.x, r.y, r.w, r.h, opacity);
     return 0;
 }
 
@@ -135,27 +137,19 @@ int draw_image_aligned__flip_horizontal(Bitmap* b, float xx, float yy, float zz,
     float h = b->Height();
     float left = xx - w * align_x;
     float top = yy - h * align_y;
-    float obj_x1 = get_point_x(left + w, top, zz);
-    float obj_y1 = get_point_y(left + w, top, zz);
-    float obj_x2 = get_point_x(left + 2 * w, top + h, zz);
-    float obj_y2 = get_point_y(left + 2 * w, top + h, zz);
-    b->BlitStretched(obj_x1, obj_y1, obj_x1 - obj_x2, obj_y2 - obj_y1, opacity);
+    screen_rect r = project_rect(left + w, top, left + 2 * w, top + h, zz);
+    b->BlitStretched(r.x, r.y, -r.w, r.h, opacity);
     return 0;
 }
 
-// The kit puts the picture's centre on (obj_x1, obj_y1), the projection of (xx, yy, zz).
+// The kit puts the picture's centre on (r.x, r.y), the projection of (xx, yy, zz).
 int draw_image_rotated(Bitmap* b, float xx, float yy, float zz, float angle, float opacity) {
     if (b == nullptr)
         return 1;
     if (not_in_view(zz))
         return 1;
-    float w = b->Width();
-    float h = b->Height();
-    float obj_x1 = get_point_x(xx, yy, zz);
-    float obj_y1 = get_point_y(xx, yy, zz);
-    float obj_x2 = get_point_x(xx + w, yy + h, zz);
-    float obj_y2 = get_point_y(xx + w, yy + h, zz);
-    b->BlitTransformed(obj_x1, obj_y1, obj_x2 - obj_x1, obj_y2 - obj_y1, angle, opacity);
+    screen_rect r = project_picture(b, xx, yy, zz);
+    b->BlitTransformed(r.x, r.y, r.w, r.h, angle, opacity);
     return 0;
 }
 
@@ -166,13 +160,7 @@ int draw_image_rotated(Bitmap* b, float xx, float yy, float zz, float pivot_xx, 
         return 1;
     if (not_in_view(zz))
         return 1;
-    float w = b->Width();
-    float h = b->Height();
-    float obj_x1 = get_point_x(xx, yy, zz);
-    float obj_y1 = get_point_y(xx, yy, zz);
-    float obj_x2 = get_point_x(xx + w, yy + h, zz);
-    float obj_y2 = get_point_y(xx + w, yy + h, zz);
-    b->BlitTransformed(obj_x1, obj_y1, obj_x2 - obj_x1, obj_y2 - obj_y1, pivot_xx, pivot_yy, angle,
-                       opacity);
+    screen_rect r = project_picture(b, xx, yy, zz);
+    b->BlitTransformed(r.x, r.y, r.w, r.h, pivot_xx, pivot_yy, angle, opacity);
     return 0;
 }
