@@ -21,7 +21,9 @@ class FontFile : public ::testing::Test {
     void SetUp() override {
         font = read_all(std::string(KELVO_DATA_DIR) + "/fonts/scifi2k2.ttf");
         ASSERT_GT(font.size(), 1000u);
-        path = ::testing::TempDir() + "kelvo_font_file_test.ttf";
+        // One file per test: ctest runs the tests of this suite side by side.
+        path = ::testing::TempDir() + "kelvo_font_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ttf";
     }
     void TearDown() override { std::remove(path.c_str()); }
 
