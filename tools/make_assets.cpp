@@ -812,7 +812,7 @@ static bool make_close_return(const std::string& dir, Noise& noise) {
     add_partials(w, parts, 5, 0.04f, 0.008f, noise);
     add_click(w, 0.9f, 0.0015f, 9000, noise);
     fade(w, 0.0006f, 0.02f);
-    normalise(w, -1.0f);
+    normalise(w, -4.0f);
     return write_wav(dir + "/sounds/close return.wav", w);
 }
 
@@ -841,7 +841,7 @@ static bool make_wall_bounce(const std::string& dir, Noise& noise) {
     add_click(w, 0.6f, 0.002f, 4000, noise);
     lowpass(w, 6000); // keeps the knock woody rather than clicky
     fade(w, 0.0008f, 0.02f);
-    normalise(w, -2.0f);
+    normalise(w, -4.0f);
     return write_wav(dir + "/sounds/wall_bounce.wav", w);
 }
 
@@ -943,7 +943,7 @@ static bool make_win(const std::string& dir) {
         add_bell(w, n * step_s, notes_hz[n], n == 3 ? 1.0f : 0.75f, n == 3 ? 0.16f : 0.10f);
     add_room(w, 0.2f, 0.5f);
     fade(w, 0.0f, 0.06f);
-    normalise(w, -1.5f);
+    normalise(w, -4.0f);
     return write_wav(dir + "/sounds/win.wav", w);
 }
 
@@ -967,7 +967,7 @@ static bool make_lose(const std::string& dir) {
     }
     lowpass(w, 2500);
     fade(w, 0.003f, 0.06f);
-    normalise(w, -2.0f);
+    normalise(w, -4.0f);
     return write_wav(dir + "/sounds/lose.wav", w);
 }
 
