@@ -7,8 +7,8 @@
 #include "game/rules.h"
 #include "render/arena.h"
 #include "render/scene.h"
+#include "recording_mixer.h"
 #include "shell/globals.h"
-#include "sound/sample_output.h"
 #include "sound/sound_effects.h"
 
 #include <allegro.h>
@@ -17,36 +17,9 @@
 
 namespace game_world {
 
-struct SamplePlay {
-    SAMPLE* spl;
-    int vol, pan, freq, loop;
-};
-
-// What the sound effects handed to the mixer, in order.
-inline std::vector<SamplePlay> plays;
-inline std::vector<SamplePlay> adjusts;
-
-inline void record_play(SAMPLE* spl, int vol, int pan, int freq, int loop) {
-    plays.push_back({spl, vol, pan, freq, loop});
-}
-inline void record_adjust(SAMPLE* spl, int vol, int pan, int freq, int loop) {
-    adjusts.push_back({spl, vol, pan, freq, loop});
-}
-
-// Stand-ins for the loaded samples: the sound effects skip null samples, so each gets the
-// address of an object of its own; nothing ever reads them.
-inline SAMPLE close_return, far_return, wall_near, wall_far, hum, hum_wet, win, lose;
-
 // SCREEN_W and SCREEN_H read the screen driver's size; no screen is opened in unit tests,
 // so a driver record that carries only the 800 x 600 size stands in for it.
 inline GFX_DRIVER fake_screen;
-
-inline int count_plays(SAMPLE* spl) {
-    int n = 0;
-    for (const SamplePlay& p : plays)
-        n += p.spl == spl;
-    return n;
-}
 
 // A mouse position that puts the player's paddle (no picture loaded, so it spans the whole
 // arena: x = (mouse_x - 400) x 0.75) at the given world x.
@@ -56,7 +29,7 @@ inline int mouse_for_paddle_x(float world_x) {
 
 class GameWorld : public ::testing::Test {
   protected:
-    sample_play_function saved_play = nullptr, saved_adjust = nullptr;
+    RecordingMixer mixer;
 
     void SetUp() override {
         fake_screen = GFX_DRIVER{};
@@ -64,20 +37,7 @@ class GameWorld : public ::testing::Test {
         fake_screen.h = 600;
         gfx_driver = &fake_screen;
 
-        saved_play = sample_play;
-        saved_adjust = sample_adjust;
-        sample_play = record_play;
-        sample_adjust = record_adjust;
-        plays.clear();
-        adjusts.clear();
-        ball_return_close_smp = &close_return;
-        ball_return_far_smp = &far_return;
-        ball_wall_bounce_smp = &wall_near;
-        ball_wall_bounce_far_smp = &wall_far;
-        paddle_smp = &hum;
-        paddle_wet_smp = &hum_wet;
-        win_smp = &win;
-        lose_smp = &lose;
+        mixer.start();
         current_paddle_vol = 0;
         paddle_panning = 0;
 
@@ -102,10 +62,7 @@ class GameWorld : public ::testing::Test {
     }
 
     void TearDown() override {
-        sample_play = saved_play;
-        sample_adjust = saved_adjust;
-        ball_return_close_smp = ball_return_far_smp = ball_wall_bounce_smp = nullptr;
-        ball_wall_bounce_far_smp = paddle_smp = paddle_wet_smp = win_smp = lose_smp = nullptr;
+        mixer.stop();
         gfx_driver = nullptr;
     }
 };

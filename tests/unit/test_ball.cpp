@@ -83,7 +83,7 @@ TEST_F(BallFlight, WallsLookOneWholeVelocityAheadAndReverseStrictly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        plays.clear();
+        played.clear();
         ball.set_for_serve(c.x, c.y);
         ball.radius = c.radius;
         ball.velocity_x = c.vx, ball.velocity_y = c.vy;
@@ -94,7 +94,7 @@ TEST_F(BallFlight, WallsLookOneWholeVelocityAheadAndReverseStrictly) {
         EXPECT_FLOAT_EQ(ball.y, c.expected_y);
         EXPECT_EQ(count_plays(&wall_near), c.bounces);
         EXPECT_EQ(count_plays(&wall_far), c.bounces);
-        for (const SamplePlay& p : plays)
+        for (const MixerCall& p : played)
             EXPECT_EQ(p.pan, c.pan);
     }
 }
@@ -106,19 +106,19 @@ TEST_F(BallFlight, BounceSoundIsMixedByDepthBeforeTheMove) {
     };
     const Case cases[] = {{0, 0, 255}, {-350, 127, 127}, {-700, 255, 0}};
     for (const Case& c : cases) {
-        plays.clear();
+        played.clear();
         ball.set_for_serve(-270, 0);
         ball.z = c.z;
         ball.velocity_x = -3;
         ball.velocity_z = -10; // the depth step is not this function's business
         update_ball_arena();
         EXPECT_EQ(ball.z, c.z);
-        ASSERT_EQ(plays.size(), 2u);
-        EXPECT_EQ(plays[0].spl, &wall_far);
-        EXPECT_EQ(plays[0].vol, c.far_volume) << "z " << c.z;
-        EXPECT_EQ(plays[1].spl, &wall_near);
-        EXPECT_EQ(plays[1].vol, c.near_volume) << "z " << c.z;
-        for (const SamplePlay& p : plays) {
+        ASSERT_EQ(played.size(), 2u);
+        EXPECT_EQ(played[0].spl, &wall_far);
+        EXPECT_EQ(played[0].vol, c.far_volume) << "z " << c.z;
+        EXPECT_EQ(played[1].spl, &wall_near);
+        EXPECT_EQ(played[1].vol, c.near_volume) << "z " << c.z;
+        for (const MixerCall& p : played) {
             EXPECT_GE(p.freq, 900);
             EXPECT_LE(p.freq, 1100);
             EXPECT_EQ(p.loop, 0);

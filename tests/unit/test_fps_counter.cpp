@@ -1,5 +1,6 @@
 // Frame-rate counter: windows, time scale and the adaptive window length. The millisecond
 // count is driven by hand, so every figure is exact and nothing depends on the machine.
+#include "fps_counter_start_values.h"
 #include "timing/fps_counter.h"
 
 #include <allegro.h>
@@ -25,19 +26,7 @@ int install_int(void (*proc)(void), long speed) {
 class FpsCounterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Every member back to the value it has when the program starts.
-        FpsCounter::defaultFps = 60.0f;
-        FpsCounter::timer = 0;
-        FpsCounter::frameCount = 0;
-        FpsCounter::fps = 0.0f;
-        FpsCounter::deltaTime = 0.0f;
-        FpsCounter::paused = false;
-        FpsCounter::pausedTimer = 0;
-        FpsCounter::framesPerCheck = 30;
-        FpsCounter::quickFPC = 10;
-        FpsCounter::normalFPC = 50;
-        FpsCounter::actionLimit = 0.3f;
-        FpsCounter::useAdvanced = true;
+        reset_fps_counter();
         installed_proc = nullptr;
         installed_speed = 0;
         install_calls = 0;

@@ -80,7 +80,7 @@ TEST_F(Paddles, WaitingBallIsNeverTestedAndRidesThePlayersPaddle) {
     EXPECT_EQ(ball.y, -20);
     EXPECT_EQ(ball.z, 0);
     EXPECT_EQ(player_lives, 4);
-    EXPECT_TRUE(plays.empty());
+    EXPECT_TRUE(played.empty());
 }
 
 // One return by the player with the given paddle curve; the pitch of the strike sound is
@@ -96,7 +96,7 @@ TEST_F(Paddles, ReturnScoresByThePaddleCurveAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "paddle curve " << c.curve_x << ", " << c.curve_y);
         set_values_to_default();
-        plays.clear();
+        played.clear();
         player.reposition(150, 0);
         player.previous_x = 150 + c.curve_x;
         player.previous_y = 0 + c.curve_y;
@@ -120,10 +120,10 @@ TEST_F(Paddles, ReturnScoresByThePaddleCurveAlone) {
         // The paddle's curve went through float positions, hence the tolerance.
         EXPECT_NEAR(ball.curve_x, c.curve_x * 0.05f + random_x * 0.05f, 1e-5);
         EXPECT_NEAR(ball.curve_y, c.curve_y * 0.05f + random_y * 0.05f, 1e-5);
-        ASSERT_EQ(plays.size(), 1u);
-        EXPECT_EQ(plays[0].spl, &close_return);
-        EXPECT_EQ(plays[0].pan, 191); // (300 + 150) / 600 of the paddle's place
-        EXPECT_EQ(plays[0].freq, pitch);
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0].spl, &close_return);
+        EXPECT_EQ(played[0].pan, 191); // (300 + 150) / 600 of the paddle's place
+        EXPECT_EQ(played[0].freq, pitch);
     }
 }
 
@@ -141,8 +141,8 @@ TEST_F(Paddles, PlayersMissCostsALifeAndStartsThePause) {
     EXPECT_EQ(player_score, 0);
     EXPECT_EQ(ball.velocity_z, 10);
     EXPECT_FLOAT_EQ(ball.z, 5);
-    ASSERT_EQ(plays.size(), 1u);
-    EXPECT_EQ(plays[0].spl, &lose);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].spl, &lose);
 }
 
 TEST_F(Paddles, ComputersReturnScoresNothingAndCurvesFromItsOwnMovement) {
@@ -167,9 +167,9 @@ TEST_F(Paddles, ComputersReturnScoresNothingAndCurvesFromItsOwnMovement) {
     EXPECT_FLOAT_EQ(ball.z, -685);
     EXPECT_NEAR(ball.curve_x, 4 * 0.05f + random_x * 0.05f, 1e-6);
     EXPECT_NEAR(ball.curve_y, random_y * 0.05f, 1e-6);
-    ASSERT_EQ(plays.size(), 1u);
-    EXPECT_EQ(plays[0].spl, &far_return);
-    EXPECT_EQ(plays[0].pan, 102); // (300 - 60) / 600
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].spl, &far_return);
+    EXPECT_EQ(played[0].pan, 102); // (300 - 60) / 600
 }
 
 TEST_F(Paddles, ComputersMissWinsThePointWithoutScore) {
@@ -186,8 +186,8 @@ TEST_F(Paddles, ComputersMissWinsThePointWithoutScore) {
     EXPECT_FALSE(player_foul);
     EXPECT_EQ(win_lose_counter, 75);
     EXPECT_FLOAT_EQ(ball.z, -705);
-    ASSERT_EQ(plays.size(), 1u);
-    EXPECT_EQ(plays[0].spl, &win);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].spl, &win);
 }
 
 TEST_F(Paddles, FarFaceSeesTheVelocityTheNearFaceLeft) {
@@ -200,9 +200,9 @@ TEST_F(Paddles, FarFaceSeesTheVelocityTheNearFaceLeft) {
     update_ball_paddle();
     EXPECT_EQ(player_score, 100);
     EXPECT_EQ(ball.velocity_z, 800); // turned by the player, turned back by the computer
-    ASSERT_EQ(plays.size(), 2u);
-    EXPECT_EQ(plays[0].spl, &close_return);
-    EXPECT_EQ(plays[1].spl, &far_return);
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0].spl, &close_return);
+    EXPECT_EQ(played[1].spl, &far_return);
 }
 
 TEST_F(Paddles, ComputerClosesAFractionOfItsGap) {

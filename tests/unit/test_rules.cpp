@@ -108,7 +108,7 @@ TEST_F(Rules, FreshClickServesFromThePaddleWithTheStrikeSound) {
     EXPECT_FLOAT_EQ(ball.z, -10.5f); // the depth step of the same frame
     EXPECT_EQ(ball.radius, 32.5f);   // the first rally of a game
     ASSERT_EQ(count_plays(&close_return), 1);
-    EXPECT_EQ(plays[0].pan, 191);
+    EXPECT_EQ(played[0].pan, 191);
 }
 
 TEST_F(Rules, ClickInFlightServesNothingButNeedsAReleaseAfterwards) {
@@ -187,10 +187,10 @@ TEST_F(Rules, PauseLastsSeventyFiveFramesThenTheBallWaitsOnThePaddle) {
     EXPECT_EQ(game_counter, 1); // the tick is left for the next play step
 
     // Every pause step quietened the hum at the recorded pitch.
-    ASSERT_EQ(adjusts.size(), 75u);
-    for (const SamplePlay& a : adjusts)
+    ASSERT_EQ(adjusted.size(), 75u);
+    for (const MixerCall& a : adjusted)
         EXPECT_EQ(a.freq, 1000);
-    EXPECT_TRUE(plays.empty());
+    EXPECT_TRUE(played.empty());
 }
 
 TEST_F(Rules, FifthMissEndsTheGameAfterThePause) {
@@ -210,7 +210,7 @@ TEST_F(Rules, FifthMissEndsTheGameAfterThePause) {
     EXPECT_EQ(win_lose_counter, 0);
     EXPECT_EQ(game_over_counter, 150);
 
-    adjusts.clear();
+    adjusted.clear();
     mouse_x = 400;
     for (int i = 0; i < 149; i++)
         ticked_step();
@@ -220,7 +220,7 @@ TEST_F(Rules, FifthMissEndsTheGameAfterThePause) {
     EXPECT_EQ(game_over_counter, 0);
     EXPECT_TRUE(ball.waiting_for_serve);
     EXPECT_EQ(ball.x, -300);
-    EXPECT_EQ(adjusts.size(), 150u);
+    EXPECT_EQ(adjusted.size(), 150u);
 }
 
 TEST_F(Rules, ArenaColourFollowsTheLevelInEveryState) {
@@ -282,27 +282,27 @@ TEST_F(Rules, TickSetsTheHumFromTheCurveBeforeResampling) {
     const Case cases[] = {{0, 0, 1003},   {12.5f, 0, 1007}, {10, 0, 1007},
                           {0, -30, 1014}, {50, -50, 1038},  {-60, 70, 1038}};
     for (const Case& c : cases) {
-        adjusts.clear();
+        adjusted.clear();
         mouse_x = 799; // panning set before the hum is touched
         player.reposition(0, 0);
         player.set_previous_coordinates();
         player.reposition(c.moved_x, c.moved_y); // where the last step left it
         ticked_step();
-        ASSERT_EQ(adjusts.size(), 1u);
-        EXPECT_EQ(adjusts[0].freq, c.hum_freq) << c.moved_x << ", " << c.moved_y;
-        EXPECT_EQ(adjusts[0].pan, 254);
+        ASSERT_EQ(adjusted.size(), 1u);
+        EXPECT_EQ(adjusted[0].freq, c.hum_freq) << c.moved_x << ", " << c.moved_y;
+        EXPECT_EQ(adjusted[0].pan, 254);
         EXPECT_EQ(game_counter, 0);
         EXPECT_EQ(player.previous_x, c.moved_x);
         EXPECT_EQ(player.previous_y, c.moved_y);
     }
 
     // Without a tick the hum is left alone and the old sample stays.
-    adjusts.clear();
+    adjusted.clear();
     player.set_previous_coordinates();
     float previous_x = player.previous_x;
     mouse_x = 0;
     logic();
-    EXPECT_TRUE(adjusts.empty());
+    EXPECT_TRUE(adjusted.empty());
     EXPECT_EQ(player.previous_x, previous_x);
     EXPECT_EQ(player.get_curve_x(), previous_x + 300);
 }
@@ -409,7 +409,7 @@ TEST_F(Rally, ServeReturnsAndAMiss) {
 
     std::vector<SAMPLE*> events;
     int bounces = 0;
-    for (const SamplePlay& p : plays) {
+    for (const MixerCall& p : played) {
         if (p.spl == &wall_near)
             bounces++;
         else if (p.spl != &wall_far)

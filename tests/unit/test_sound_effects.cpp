@@ -1,8 +1,8 @@
 // Sound effects and the paddle hum: what reaches the mixer for each event. The mixer is
 // replaced by recorders, so no sound card is needed.
 #include "game/random.h"
+#include "recording_mixer.h"
 #include "shell/globals.h"
-#include "sound/sample_output.h"
 #include "sound/sound_effects.h"
 
 #include <allegro.h>
@@ -15,43 +15,11 @@
 
 namespace {
 
-struct MixerCall {
-    SAMPLE* spl;
-    int vol, pan, freq, loop;
-};
-
-std::vector<MixerCall> played;
-std::vector<MixerCall> adjusted;
-
-void record_play(SAMPLE* spl, int vol, int pan, int freq, int loop) {
-    played.push_back({spl, vol, pan, freq, loop});
-}
-
-void record_adjust(SAMPLE* spl, int vol, int pan, int freq, int loop) {
-    adjusted.push_back({spl, vol, pan, freq, loop});
-}
-
-// Stand-ins for the eight loaded samples: only their addresses matter.
-SAMPLE far_return, close_return, wall_bounce, wall_bounce_far, paddle, paddle_wet, win, lose;
-
 class SoundTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_play = sample_play;
-        saved_adjust = sample_adjust;
         saved_delta = deltaTime;
-        sample_play = record_play;
-        sample_adjust = record_adjust;
-        played.clear();
-        adjusted.clear();
-        ball_return_far_smp = &far_return;
-        ball_return_close_smp = &close_return;
-        ball_wall_bounce_smp = &wall_bounce;
-        ball_wall_bounce_far_smp = &wall_bounce_far;
-        paddle_smp = &paddle;
-        paddle_wet_smp = &paddle_wet;
-        win_smp = &win;
-        lose_smp = &lose;
+        mixer.start();
         current_paddle_vol = 0.0f;
         paddle_panning = 0.0f;
         paddle_volume_fall_off_rate = 0.06f;
@@ -59,14 +27,11 @@ class SoundTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        sample_play = saved_play;
-        sample_adjust = saved_adjust;
+        mixer.stop();
         deltaTime = saved_delta;
-        ball_return_far_smp = ball_return_close_smp = ball_wall_bounce_smp = nullptr;
-        ball_wall_bounce_far_smp = paddle_smp = paddle_wet_smp = win_smp = lose_smp = nullptr;
     }
 
-    sample_play_function saved_play = nullptr, saved_adjust = nullptr;
+    RecordingMixer mixer;
     float saved_delta = 0.0f;
 };
 
@@ -89,10 +54,10 @@ TEST_P(WallBounceTest, FarThenNearCrossFadedByDepth) {
     play_wall_bounce_sound(0.5f, c.distance);
 
     ASSERT_EQ(played.size(), 2u);
-    EXPECT_EQ(played[0].spl, &wall_bounce_far) << "the far recording starts first";
+    EXPECT_EQ(played[0].spl, &wall_far) << "the far recording starts first";
     EXPECT_EQ(played[0].vol, c.far_vol);
     EXPECT_EQ(played[0].freq, far_freq);
-    EXPECT_EQ(played[1].spl, &wall_bounce);
+    EXPECT_EQ(played[1].spl, &wall_near);
     EXPECT_EQ(played[1].vol, c.near_vol);
     EXPECT_EQ(played[1].freq, near_freq) << "each recording draws its own pitch";
     for (const MixerCall& call : played) {
@@ -163,7 +128,7 @@ TEST_F(SoundTest, FixedSoundsAreCentredAtTheRecordedPitch) {
     play_paddle_sound();
     ASSERT_EQ(played.size(), 3u);
     const MixerCall expected[] = {
-        {&win, 255, 128, 1000, 0}, {&lose, 255, 128, 1000, 0}, {&paddle, 1, 128, 1000, 1}};
+        {&win, 255, 128, 1000, 0}, {&lose, 255, 128, 1000, 0}, {&hum, 1, 128, 1000, 1}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(played[i].spl, expected[i].spl) << i;
         EXPECT_EQ(played[i].vol, expected[i].vol) << i;
@@ -196,7 +161,7 @@ TEST_P(HumTest, AttackFallFloorAndPitch) {
     EXPECT_NEAR(current_paddle_vol, c.level_after, 1e-5f);
     EXPECT_TRUE(played.empty());
     ASSERT_EQ(adjusted.size(), 1u);
-    EXPECT_EQ(adjusted[0].spl, &paddle);
+    EXPECT_EQ(adjusted[0].spl, &hum);
     EXPECT_EQ(adjusted[0].vol, c.vol);
     EXPECT_EQ(adjusted[0].pan, c.pan);
     EXPECT_EQ(adjusted[0].freq, c.freq);
@@ -271,15 +236,15 @@ TEST_F(SoundTest, OneMissingBounceRecordingLeavesTheOther) {
     ball_wall_bounce_far_smp = nullptr;
     play_wall_bounce_sound(0.5f, 0.25f);
     ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].spl, &wall_bounce);
+    EXPECT_EQ(played[0].spl, &wall_near);
     EXPECT_EQ(played[0].vol, 191);
 
     played.clear();
-    ball_wall_bounce_far_smp = &wall_bounce_far;
+    ball_wall_bounce_far_smp = &wall_far;
     ball_wall_bounce_smp = nullptr;
     play_wall_bounce_sound(0.5f, 0.25f);
     ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].spl, &wall_bounce_far);
+    EXPECT_EQ(played[0].spl, &wall_far);
     EXPECT_EQ(played[0].vol, 63);
 }
 

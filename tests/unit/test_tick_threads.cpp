@@ -3,6 +3,7 @@
 // ThreadSanitizer.
 #include "shell/globals.h"
 #include "shell/program.h"
+#include "fps_counter_start_values.h"
 #include "timing/fps_counter.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +35,8 @@ void PrintTo(const Pacing& p, std::ostream* os) {
 class TickThreadTest : public ::testing::TestWithParam<Pacing> {
   protected:
     void SetUp() override {
-        FpsCounter::defaultFps = 60.0f;
-        FpsCounter::timer = 0;
-        FpsCounter::frameCount = 0;
-        FpsCounter::fps = 0.0f;
-        FpsCounter::deltaTime = 0.0f;
-        FpsCounter::paused = false;
-        FpsCounter::framesPerCheck = 50;
-        FpsCounter::useAdvanced = true;
+        reset_fps_counter();
+        FpsCounter::framesPerCheck = FpsCounter::normalFPC; // as Start leaves it
         game_counter = 0;
     }
 };
