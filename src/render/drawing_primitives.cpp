@@ -72,9 +72,7 @@ int draw_box(float xx1, float yy1, float xx2, float yy2, float zz, Rgba col) {
 // One world unit per image pixel; (xx, yy) falls at the fraction (align_x, align_y) of it.
 int draw_image_aligned(Bitmap* b, float xx, float yy, float zz, float align_x, float align_y,
                        float opacity) {
-    if (b == nullptr)
-        return 1;
-    if (not_in_view(zz))
+    if (b == nullptr || not_in_view(zz))
         return 1;
     float w = b->Width();
     float h = b->Height();
@@ -116,9 +114,7 @@ int draw_box_filled_trans_bottom(float xx1, float yy1, float xx2, float yy2, flo
 
 // Top-left corner at (xx, yy, zz).
 int draw_image(Bitmap* b, float xx, float yy, float zz, float opacity) {
-    if (b == nullptr)
-        return 1;
-    if (not_in_view(zz))
+    if (b == nullptr || not_in_view(zz))
         return 1;
     screen_rect r = project_picture(b, xx, yy, zz);
     b->BlitStretched(r.x, r.y, r.w, r.h, opacity);
@@ -129,9 +125,7 @@ int draw_image(Bitmap* b, float xx, float yy, float zz, float opacity) {
 // edge back to the left edge.
 int draw_image_aligned__flip_horizontal(Bitmap* b, float xx, float yy, float zz, float align_x,
                                         float align_y, float opacity) {
-    if (b == nullptr)
-        return 1;
-    if (not_in_view(zz))
+    if (b == nullptr || not_in_view(zz))
         return 1;
     float w = b->Width();
     float h = b->Height();
@@ -144,9 +138,7 @@ int draw_image_aligned__flip_horizontal(Bitmap* b, float xx, float yy, float zz,
 
 // The kit puts the picture's centre on (r.x, r.y), the projection of (xx, yy, zz).
 int draw_image_rotated(Bitmap* b, float xx, float yy, float zz, float angle, float opacity) {
-    if (b == nullptr)
-        return 1;
-    if (not_in_view(zz))
+    if (b == nullptr || not_in_view(zz))
         return 1;
     screen_rect r = project_picture(b, xx, yy, zz);
     b->BlitTransformed(r.x, r.y, r.w, r.h, angle, opacity);
@@ -156,9 +148,7 @@ int draw_image_rotated(Bitmap* b, float xx, float yy, float zz, float angle, flo
 // The pivot is counted in the picture's own pixels and handed on as it is.
 int draw_image_rotated(Bitmap* b, float xx, float yy, float zz, float pivot_xx, float pivot_yy,
                        float angle, float opacity) {
-    if (b == nullptr)
-        return 1;
-    if (not_in_view(zz))
+    if (b == nullptr || not_in_view(zz))
         return 1;
     screen_rect r = project_picture(b, xx, yy, zz);
     b->BlitTransformed(r.x, r.y, r.w, r.h, pivot_xx, pivot_yy, angle, opacity);
