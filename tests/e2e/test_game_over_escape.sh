@@ -4,8 +4,7 @@ set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 e2e_setup
 
-start_game
-wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+start_game_with_window
 leave_title
 
 note "playing until GAME OVER (five misses; the paddle waits in a corner)"

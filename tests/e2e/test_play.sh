@@ -6,8 +6,7 @@ set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 e2e_setup
 
-start_game
-wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+start_game_with_window
 leave_title
 move_mouse 400 300
 sleep 0.5

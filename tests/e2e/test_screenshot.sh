@@ -4,8 +4,7 @@ set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 e2e_setup
 
-start_game
-wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+start_game_with_window
 leave_title
 # The ball waits on a still paddle; once the computer's paddle has come to rest in front of it
 # (it closes a share of the gap each frame), nothing on the screen moves.

@@ -4,8 +4,7 @@ set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 e2e_setup
 
-start_game
-wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+start_game_with_window
 
 note "the title picture is centred at (80, 60) on a black screen"
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture is not at (80, 60): see title.png"

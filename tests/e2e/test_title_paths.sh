@@ -7,8 +7,7 @@ e2e_setup
 
 note "a left button pressed on the title and held leaves it at once, without a release"
 move_mouse 400 300
-start_game
-wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+start_game_with_window
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
 button_down 1
 shot_until 30 arena_shown "$WORK/held_start.png" || fail "no arena while the button was held"
@@ -23,8 +22,7 @@ wait_game_exit 20 || fail "the game did not end after Escape"
 [ "$GAME_STATUS" = 1 ] || fail "exit status $GAME_STATUS after Escape, expected 1"
 
 note "Escape held on the title screen leaves it and ends the program with status 1"
-start_game
-wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+start_game_with_window
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
 key_down Escape
 wait_game_exit 20 || fail "the game did not end with Escape held on the title screen"
@@ -34,8 +32,7 @@ key_up Escape
 note "font file missing: one message, the title still waits, then status 1 without a game frame"
 mv "$WORK/game/fonts/scifi2k2.ttf" "$WORK/scifi2k2.ttf.away"
 clear_messages
-start_game
-wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+start_game_with_window
 shot_until 30 title_shown "$WORK/nofont_title.png" || fail "no title picture with the font missing"
 [ "$(message_count)" = 1 ] || fail "expected one message box, got: $(cat "$WORK/messages.txt")"
 grep -q -- '-center ERROR: some fonts could not be loaded\.$' "$WORK/messages.txt" ||

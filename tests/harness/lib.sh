@@ -177,6 +177,13 @@ start_game() {
     echo "$GAME_PID" >>"$WORK/.pids"
 }
 
+# start_game_with_window [args...]: start_game, then fails the test unless the game's window
+# appears within 60 s.
+start_game_with_window() {
+    start_game "$@"
+    wait_for_window 60 >/dev/null || fail "no game window within 60 s"
+}
+
 # start_game_without_display [args...]: as start_game, with DISPLAY unset.
 start_game_without_display() {
     [ -z "$GAME_PID" ] || fail "start_game: a game is already running (pid $GAME_PID)"
