@@ -39,6 +39,19 @@ cmake -S "$top" -B "$top/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKELVO_TSAN=ON >/
 cmake --build "$top/build/tsan" --target unit_tests -j"$jobs"
 
 step "timer-thread tests under the thread sanitizer"
-TSAN_OPTIONS=halt_on_error=1 "$top/build/tsan/tests/unit_tests" --gtest_filter='FpsCounterTest.*:*/FpsRateChangeTest.*:*/TickThreadTest.*'
+# A filter that matches nothing passes without running a test (a suite renamed, say), so count
+# what each of its patterns selects first and stop on one that selects none.
+tsan_filter='FpsCounterTest.*:*/FpsRateChangeTest.*:*/TickThreadTest.*'
+IFS=: read -ra tsan_patterns <<<"$tsan_filter"
+for pattern in "${tsan_patterns[@]}"; do
+    selected=$("$top/build/tsan/tests/unit_tests" --gtest_list_tests --gtest_filter="$pattern" |
+        grep -c '^  ' || true)
+    if [ "$selected" -eq 0 ]; then
+        echo "the thread-sanitizer filter pattern '$pattern' selects no test" >&2
+        exit 1
+    fi
+    echo "$pattern: $selected tests"
+done
+TSAN_OPTIONS=halt_on_error=1 "$top/build/tsan/tests/unit_tests" --gtest_filter="$tsan_filter"
 
 step "all tests passed"

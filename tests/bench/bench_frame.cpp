@@ -1,7 +1,7 @@
 // Frame cost on the real screen: the bare clear-and-flip loop against the full frame of a
 // rally in flight, in the same run, and a breakdown of the frame by part.
 //   bench_frame [frames] [data folder]
-// Run it on a display, e.g. tests/harness/with-xvfb.sh build/tests/bench_frame.
+// Run it on a display, e.g. tests/harness/with-xvfb.sh build/test/tests/bench_frame.
 #include "game/ball.h"
 #include "game/paddle.h"
 #include "game/rules.h"

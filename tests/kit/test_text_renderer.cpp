@@ -9,12 +9,13 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
-#include <unistd.h>
 
 using ol::Rgba;
 using ol::TextRenderer;
 
-static const char* const PLAY_FONT = "/usr/share/fonts/truetype/play/Play-Regular.ttf";
+// The game's own face, from the repository: the tests need nothing installed beyond the kit.
+static const std::string GAME_FONT_FILE = std::string(KELVO_DATA_DIR) + "/fonts/scifi2k2.ttf";
+static const char* const GAME_FONT = GAME_FONT_FILE.c_str();
 
 // Advances and ascender of a face at a pixel size, measured here straight with FreeType.
 struct Measure {
@@ -52,15 +53,12 @@ struct SizeCase {
 };
 
 TEST(TextRenderer, WidthAndHeightFollowTheFontsAdvancesAndAscender) {
-    const std::string game_font = std::string(KELVO_DATA_DIR) + "/fonts/scifi2k2.ttf";
-    std::vector<SizeCase> cases = {
-        {PLAY_FONT, 35, 35, true},
-        {PLAY_FONT, 20, 20, true},
-        {PLAY_FONT, 35, 35, false},
-        {PLAY_FONT, 30, 16, true}, // wide glyphs: advances follow the width, ascender the height
+    const SizeCase cases[] = {
+        {GAME_FONT, 35, 35, true},
+        {GAME_FONT, 20, 20, true},
+        {GAME_FONT, 35, 35, false},
+        {GAME_FONT, 30, 16, true}, // wide glyphs: advances follow the width, ascender the height
     };
-    if (access(game_font.c_str(), R_OK) == 0)
-        cases.push_back({game_font.c_str(), 35, 35, true});
     const char* const texts[] = {"0", "1234567", "GAME OVER", "Mixed words, punctuation!"};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -110,7 +108,7 @@ static Ink find_ink(const std::vector<uint8_t>& screen, int x0, int y0, int x1, 
 
 TEST(TextRenderer, PrintPutsInkAboveTheBaseLineFromX) {
     TextRenderer font;
-    ASSERT_TRUE(font.Load(PLAY_FONT, 35, 35));
+    ASSERT_TRUE(font.Load(GAME_FONT, 35, 35));
     const int ascender = font.Height("H");
     clear_screen();
     font.Print("HELLO", 100, 200);
@@ -128,7 +126,7 @@ TEST(TextRenderer, PrintPutsInkAboveTheBaseLineFromX) {
 
 TEST(TextRenderer, LaterLinesAreOneAscenderLowerAndColourIsTheRenderers) {
     TextRenderer font;
-    ASSERT_TRUE(font.Load(PLAY_FONT, 20, 20, Rgba(155, 155, 155, 255)));
+    ASSERT_TRUE(font.Load(GAME_FONT, 20, 20, Rgba(155, 155, 155, 255)));
     const int ascender = font.Height("H");
     clear_screen();
     font.Print("H\nH", 300, 100);
@@ -144,8 +142,8 @@ TEST(TextRenderer, LaterLinesAreOneAscenderLowerAndColourIsTheRenderers) {
 
 TEST(TextRenderer, ItalicLeansToTheRight) {
     TextRenderer upright, italic;
-    ASSERT_TRUE(upright.Load(PLAY_FONT, 35, 35, Rgba::WHITE, 0.0f));
-    ASSERT_TRUE(italic.Load(PLAY_FONT, 35, 35, Rgba::WHITE, 20.0f));
+    ASSERT_TRUE(upright.Load(GAME_FONT, 35, 35, Rgba::WHITE, 0.0f));
+    ASSERT_TRUE(italic.Load(GAME_FONT, 35, 35, Rgba::WHITE, 20.0f));
     EXPECT_EQ(italic.Width("IIII"), upright.Width("IIII")) << "advances are not sheared";
     clear_screen();
     italic.Print("I", 100, 100);
@@ -156,28 +154,28 @@ TEST(TextRenderer, ItalicLeansToTheRight) {
 }
 
 TEST(TextRenderer, BadFontFilesFailAndDrawNothing) {
-    std::vector<uint8_t> play;
-    if (FILE* f = fopen(PLAY_FONT, "rb")) {
+    std::vector<uint8_t> face;
+    if (FILE* f = fopen(GAME_FONT, "rb")) {
         uint8_t buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            play.insert(play.end(), buf, buf + n);
+            face.insert(face.end(), buf, buf + n);
         fclose(f);
     }
-    ASSERT_GT(play.size(), 1000u);
+    ASSERT_GT(face.size(), 1000u);
     std::vector<uint8_t> garbage(5000);
     for (size_t i = 0; i < garbage.size(); i++)
         garbage[i] = uint8_t(i * 131 + 7);
     const std::string files[] = {
         scratch_folder() + "/missing.ttf",
         write_scratch_file("empty.ttf", {}),
-        write_scratch_file("head.ttf", std::vector<uint8_t>(play.begin(), play.begin() + 1000)),
+        write_scratch_file("head.ttf", std::vector<uint8_t>(face.begin(), face.begin() + 1000)),
         write_scratch_file("garbage.ttf", garbage),
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         TextRenderer font;
-        ASSERT_TRUE(font.Load(PLAY_FONT, 20, 20)); // a failed load also drops what was there
+        ASSERT_TRUE(font.Load(GAME_FONT, 20, 20)); // a failed load also drops what was there
         EXPECT_FALSE(font.Load(file.c_str(), 20, 20));
         EXPECT_FALSE(font.IsValid());
         EXPECT_EQ(font.Width("text"), 0);
@@ -190,7 +188,7 @@ TEST(TextRenderer, BadFontFilesFailAndDrawNothing) {
 
 TEST(TextRenderer, CharactersOutsidePrintableAsciiAreSkipped) {
     TextRenderer font;
-    ASSERT_TRUE(font.Load(PLAY_FONT, 20, 20));
+    ASSERT_TRUE(font.Load(GAME_FONT, 20, 20));
     EXPECT_EQ(font.Width("A\tB\x01"), font.Width("AB"));
     EXPECT_EQ(font.Width("\xC3\xA9"), 0);
     EXPECT_EQ(font.Width(""), 0);
