@@ -33,6 +33,19 @@ void ball_class::add_curve_y(float yy) {
     curve_y = curve_y + yy * curve_gain * deltaTime;
 }
 
+static float clamp_inside(float v, float half_extent, float r) {
+    if (v < -half_extent + r)
+        return -half_extent + r;
+    if (v > half_extent - r)
+        return half_extent - r;
+    return v;
+}
+
+void ball_class::ride_on(float px, float py) {
+    x = clamp_inside(px, arena.width / 2, radius);
+    y = clamp_inside(py, arena.height / 2, radius);
+}
+
 void ball_class::draw() {
     draw_image_aligned(&ball_img, x, y, z, 0.5f, 0.5f, 1.0f);
 }
@@ -60,20 +73,22 @@ void update_ball_arena() {
     ball.velocity_x = ball.velocity_x + ball.curve_x * deltaTime;
     ball.velocity_y = ball.velocity_y + ball.curve_y * deltaTime;
 
-    // Each wall looks one whole velocity ahead and sees what the walls before it left.
-    if (ball.x - ball.radius + ball.velocity_x < -arena.width / 2) {
+    // Each wall looks one whole velocity ahead and sees what the walls before it left. A wall
+    // turns only a ball that moves into it: a still ball touching it, or one already on its
+    // way back in, is left alone (and silent), so it can never rattle inside the wall.
+    if (ball.velocity_x < 0 && ball.x - ball.radius + ball.velocity_x < -arena.width / 2) {
         ball.deflect_x();
         play_wall_sound();
     }
-    if (ball.x + ball.radius + ball.velocity_x > arena.width / 2) {
+    if (ball.velocity_x > 0 && ball.x + ball.radius + ball.velocity_x > arena.width / 2) {
         ball.deflect_x();
         play_wall_sound();
     }
-    if (ball.y - ball.radius + ball.velocity_y < -arena.height / 2) {
+    if (ball.velocity_y < 0 && ball.y - ball.radius + ball.velocity_y < -arena.height / 2) {
         ball.deflect_y();
         play_wall_sound();
     }
-    if (ball.y + ball.radius + ball.velocity_y > arena.height / 2) {
+    if (ball.velocity_y > 0 && ball.y + ball.radius + ball.velocity_y > arena.height / 2) {
         ball.deflect_y();
         play_wall_sound();
     }

@@ -17,6 +17,9 @@ class ball_class {
     void deflect_x() { velocity_x = -velocity_x; }
     void deflect_y() { velocity_y = -velocity_y; }
     void deflect_z() { velocity_z = -velocity_z; }
+    // Rests on a paddle at (px, py), but keeps the centre at least the radius inside every
+    // wall, so a waiting ball never reaches into one.
+    void ride_on(float px, float py);
     void draw();
 };
 

@@ -24,6 +24,7 @@ static const float super_curve_bonus_points = 300;
 static const float difficulty_step = 0.001f; // per point the player wins
 static const float point_pause = 75;         // frames at deltaTime 1
 static const int outline_count = 3;          // nested outlines, each inset one world unit
+static const float max_follow_share = 1;     // of the gap the computer may close in one frame
 
 paddle_class::paddle_class(float zz)
     : x(0), y(0), z(zz), previous_x(0), previous_y(0), width(paddle_width), height(paddle_height),
@@ -52,6 +53,11 @@ void paddle_class::draw() {
 
 bool ball_in_paddle_range(paddle_class* paddle) {
     float r = ball.radius;
+    // Every comparison with a NaN is false, so a broken coordinate would pass all four tests
+    // below; it never counts as a hit.
+    if (!std::isfinite(ball.x) || !std::isfinite(ball.y) || !std::isfinite(r) ||
+        !std::isfinite(paddle->x) || !std::isfinite(paddle->y))
+        return false;
     if (paddle->x - paddle->width / 2 > ball.x + r)
         return false;
     if (ball.x - r > paddle->x + paddle->width / 2)
@@ -76,7 +82,9 @@ static void put_curve_on_ball(const paddle_class& paddle) {
 }
 
 void update_ball_paddle() {
-    if (ball.z + ball.velocity_z > 0) {
+    // A face is tested only while the ball flies towards it: a ball just struck, still on the
+    // far side of the face after a short step, must not be struck again.
+    if (ball.velocity_z > 0 && ball.z + ball.velocity_z > 0) {
         if (ball_in_paddle_range(&player)) {
             ball.deflect_z();
             play_player_deflect_sound((arena.width / 2 + player.x) / arena.width);
@@ -95,7 +103,7 @@ void update_ball_paddle() {
         }
     }
 
-    if (ball.z + ball.velocity_z < arena.depth) {
+    if (ball.velocity_z < 0 && ball.z + ball.velocity_z < arena.depth) {
         if (ball_in_paddle_range(&enemy)) {
             ball.deflect_z();
             play_enemy_deflect_sound((arena.width / 2 + enemy.x) / arena.width);
@@ -110,17 +118,19 @@ void update_ball_paddle() {
 
     ball.z = ball.z + ball.velocity_z * deltaTime;
 
-    if (ball.waiting_for_serve) {
-        ball.x = player.x;
-        ball.y = player.y;
-    }
+    if (ball.waiting_for_serve)
+        ball.ride_on(player.x, player.y);
 }
 
 void update_enemy_paddle(float update_speed) {
     float dx = ball.x - enemy.x;
     float dy = ball.y - enemy.y;
-    enemy.reposition(enemy.x + dx * update_speed * deltaTime,
-                     enemy.y + dy * update_speed * deltaTime);
+    // At most the whole gap in one frame: a larger share would overshoot the ball, and further
+    // each frame, until the position ran off to infinity.
+    float share = update_speed * deltaTime;
+    if (share > max_follow_share)
+        share = max_follow_share;
+    enemy.reposition(enemy.x + dx * share, enemy.y + dy * share);
 }
 
 void map_mouse_to_arena(int mx, int my, int picture_w, int picture_h, float* paddle_x,

@@ -85,7 +85,8 @@ static void play_step() {
 
     if ((mouse_b & 1) && mouse_up) {
         if (ball.waiting_for_serve) {
-            ball.serve(player.x, player.y,
+            ball.ride_on(player.x, player.y); // served from inside the walls, never from one
+            ball.serve(ball.x, ball.y,
                        (float)(serve_base_speed - level_value() * serve_speed_per_level));
             ball.waiting_for_serve = false;
             play_player_deflect_sound((arena.width / 2 + player.x) / arena.width);
@@ -109,6 +110,7 @@ void logic() {
         if (win_lose_counter <= 0) {
             win_lose_counter = 0;
             ball.set_for_serve(player.x, player.y);
+            ball.ride_on(player.x, player.y);
             if (player_lives < 0)
                 game_over_counter = game_over_countdown;
         }
@@ -118,6 +120,7 @@ void logic() {
         if (game_over_counter <= 0) {
             game_over_counter = 0;
             ball.set_for_serve(player.x, player.y);
+            ball.ride_on(player.x, player.y);
         }
         update_paddle_sound(0);
     } else {

@@ -6,6 +6,8 @@
 #include "../game/paddle.h"
 #include "../game/rules.h"
 #include "../shell/globals.h"
+#include "../shell/program.h"
+#include "../timing/fps_counter.h"
 #include "arena.h"
 
 #include <allegro.h>
@@ -93,29 +95,39 @@ void draw_hud() {
                         static_cast<float>(SCREEN_H - SCORE_FROM_BOTTOM), &LargeFont);
 }
 
-// Shows the game-over screen once and polls until a fresh left click or Escape; then a new
-// game begins in this same frame.
-static void game_over_screen() {
+// Shows the game-over screen once and waits for a fresh left click or Escape; then a new game
+// begins in this same frame. Returns false when a close request ended the wait instead: no new
+// game then, and the run ends after this frame.
+static bool game_over_screen() {
     ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
     print_center_middle("GAME OVER", static_cast<float>(SCREEN_W / 2),
                         static_cast<float>(SCREEN_H / 2), &LargeFont);
     draw_hud();
     ol::Canvas::Refresh();
 
-    bool esc = false;
-    while (!esc) {
+    // However long the player looks at this screen, the wait is no frame time: left in a
+    // measurement it would make the next game's time scale huge.
+    ol::FpsCounter::Pause();
+    bool done = false;
+    while (!done && !close_requested) {
         if (mouse_b == 0)
             mouse_up = true;
         if ((mouse_b & 1) && mouse_up)
-            esc = true;
+            done = true;
         if (key[KEY_ESC])
-            esc = true;
+            done = true;
+        if (!done)
+            rest_while_waiting();
     }
+    ol::FpsCounter::Resume();
+    if (!done)
+        return false;
 
     game_over_counter = 0;
     set_values_to_default();
     mouse_up = false;
     logic();
+    return true;
 }
 
 // The frame drawn so far, written beside the executable. A file that cannot be written is
@@ -127,10 +139,8 @@ static void save_screenshot() {
     screen_image.UnloadFromGPU();
 }
 
-void draw_screen() {
-    player.swap_colors();
-    enemy.swap_colors();
-
+// The world from back to front and the heads-up display.
+static void draw_world_and_hud() {
     arena.draw();
     // The frame through the ball shows its depth. Where it coincides with a face (the waiting
     // ball lies on the near one) that face is already drawn: drawing it again would only
@@ -142,13 +152,25 @@ void draw_screen() {
     player.draw();
 
     draw_hud();
+}
+
+void draw_screen() {
+    player.swap_colors();
+    enemy.swap_colors();
+
+    draw_world_and_hud();
 
     if (win_lose_counter > 0) {
         print_center_middle(player_foul ? "FOUL" : "POINT", static_cast<float>(SCREEN_W / 2),
                             static_cast<float>(SCREEN_H / 3), &LargeFont);
         mouse_up = false;
     } else if (game_over_counter > 0) {
-        game_over_screen();
+        // The game-over screen has shown itself; the buffer it leaves behind holds nothing of
+        // the new game, so its first frame is drawn afresh before the frame loop shows it.
+        if (game_over_screen()) {
+            ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
+            draw_world_and_hud();
+        }
     }
 
     if (key[KEY_F12])

@@ -31,6 +31,7 @@ float deltaTime = 1.2f;
 bool mouse_up = true;
 bool abort_game = false;
 std::atomic<int32_t> game_counter{0};
+std::atomic<bool> close_requested{false};
 int font_size = 35;
 SAMPLE* ball_return_far_smp = nullptr;
 SAMPLE* ball_return_close_smp = nullptr;

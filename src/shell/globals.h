@@ -15,6 +15,9 @@ extern float deltaTime;                   // time scale of this frame; 1.2 until
 extern bool mouse_up;                     // a left press counts only while this is true
 extern bool abort_game;                   // quit flag: only ever goes from false to true
 extern std::atomic<int32_t> game_counter; // 100 Hz ticks since the logic last reset it
+// A close request (the window's close button, SIGTERM, SIGINT): set from Allegro's X event
+// thread or a signal handler, never cleared. The waits and the frame loop end on it.
+extern std::atomic<bool> close_requested;
 
 // --- Opened at start-up, never reopened ---------------------------------------------------
 extern std::ofstream log_file; // "program.log" in the working directory, emptied at start

@@ -5,11 +5,15 @@
 #include "controls_manager.h"
 #include "globals.h"
 #include "program.h"
+#include <algorithm>
 #include <allegro.h>
 
 using namespace ol;
 
 static const float REFERENCE_FPS = 60.0f; // frames per second at which deltaTime is 1
+// Largest time scale a frame may use (15 frames per second). Below that the game slows down
+// instead of jumping: a stall between two frames must not throw anything across the arena.
+static const float MAX_TIME_SCALE = 4.0f;
 
 int main() {
     setup();
@@ -21,12 +25,13 @@ int main() {
     FpsCounter::Start(REFERENCE_FPS);
 
     // Uncapped: no sleep and no limiter; deltaTime keeps movement independent of the rate.
-    while (!abort_game) {
+    // A close request ends the loop like Escape: the pass under way still runs to its end.
+    while (!abort_game && !close_requested) {
         FpsCounter::NewFrameStarted();
-        deltaTime = FpsCounter::GetDeltaTime();
+        deltaTime = std::min(FpsCounter::GetDeltaTime(), MAX_TIME_SCALE);
         input_controller.update();
         get_input();
-        if (key[KEY_ESC])
+        if (key[KEY_ESC] || close_requested)
             abort_game = true; // the pass still runs to its end
         logic();
         Canvas::Fill(Rgba::BLACK, COLOR_AND_ALPHA);

@@ -9,9 +9,12 @@
 #include "controls_manager.h"
 #include "globals.h"
 #include <allegro.h>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 using namespace ol;
 
@@ -24,6 +27,37 @@ static const int SMALL_FONT_SIZE = 20; // glyph width and height, pixels
 static const long GAME_TICK_PERIOD = 11931;
 
 static const char* const FONT_FILE = "fonts/scifi2k2.ttf";
+// Pause between two looks at the mouse and the keys while a screen waits, milliseconds.
+static const int WAIT_REST_MS = 1;
+
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "the close request is set from a signal handler");
+
+// The window's close button (on Allegro's X event thread) and SIGTERM/SIGINT only raise the
+// flag; the waits and the frame loop notice it and end the run normally.
+static void on_close_button() {
+    close_requested = true;
+}
+
+static void on_termination_signal(int) {
+    close_requested = true;
+}
+
+// Allegro's own handlers (installed by allegro_init) would shut the library down from inside
+// the signal and abort; ours replace them once everything is set up.
+static void install_close_handlers() {
+    set_close_button_callback(on_close_button);
+    struct sigaction action = {};
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void rest_while_waiting() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_REST_MS));
+}
 
 // allegro_message shows a box once Allegro runs; before that it prints to standard output
 // without a line break, which would leave the text glued to the shell prompt.
@@ -47,6 +81,7 @@ void setup() {
         allegro_message("Error initialising sound system\n%s\n", allegro_error);
         exit(-1);
     }
+    install_close_handlers();
 }
 
 // Both fonts are tried even when the first fails; one message covers either failure.
@@ -115,15 +150,21 @@ void title_screen() {
     Kelvo_title_img.Blit(x, y, 1.0f);
     Canvas::Refresh();
 
-    // Spins without a pause; Allegro keeps mouse_b and key current in the background.
-    // Without a screen there is no window to click in or press Escape on: no wait then.
-    while (Setup::IsScreenOpen()) {
+    // Allegro keeps mouse_b and key current in the background; the wait only looks, resting
+    // a moment between looks. Without a screen there is no window to click in or press Escape
+    // on: no wait then.
+    while (Setup::IsScreenOpen() && !close_requested) {
         if (mouse_b == 0)
             mouse_up = true;
         if ((mouse_b & 1) && mouse_up)
             break;
         if (key[KEY_ESC])
             break;
+        rest_while_waiting();
+    }
+    if (close_requested) {
+        abort_game = true; // closed on the title: the run ends without starting a game
+        return;
     }
 
     game_over_counter = 0;

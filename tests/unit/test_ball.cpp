@@ -73,13 +73,12 @@ TEST_F(BallFlight, WallsLookOneWholeVelocityAheadAndReverseStrictly) {
         {"edge would pass the right wall", 270, 0, 3, 0, 27.5f, -3, 0, 267, 0, 1, 242},
         {"edge would pass the top wall", 0, -200, 0, -3, 27.5f, 0, 3, 0, -197, 1, 127},
         {"edge lands exactly on the bottom wall", 0, 195, 0, 2.5f, 27.5f, 0, 2.5f, 0, 197.5f, 0, 0},
-        {"already past the wall, moving back in: reversed anyway", -275, 0, 2, 0, 27.5f, -2, 0,
-         -277, 0, 1, 10},
+        {"already past the wall, moving back in: left alone", -275, 0, 2, 0, 27.5f, 2, 0, -273, 0,
+         0, 0},
         {"corner: both walls, two sounds", -270, -200, -3, -3, 27.5f, 3, 3, -267, -197, 2, 12},
-        {"still ball reaching past a wall", -280, 0, 0, 0, 27.5f, 0, 0, -280, 0, 1, 8},
-        // Wider than the arena: every wall fires, and the right wall turns back what the left
-        // one turned, so the ball keeps going right.
-        {"right wall sees the left wall's reversal", 0, 0, 1, 0, 310, 1, 0, 1, 0, 4, 127},
+        {"still ball reaching past a wall: silent", -280, 0, 0, 0, 27.5f, 0, 0, -280, 0, 0, 0},
+        // Wider than the arena: only the wall it moves into turns it, once.
+        {"both walls reached, one moved into", 0, 0, 1, 0, 310, -1, 0, -1, 0, 1, 127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -217,11 +217,12 @@ TEST_F(Paddles, ComputerClosesAFractionOfItsGap) {
     EXPECT_FLOAT_EQ(enemy.x, 14.4f);
     EXPECT_FLOAT_EQ(enemy.y, -7.2f);
 
-    // No clamp: a follow speed above 1 overshoots.
+    // At most the whole gap: a follow speed above 1, or a long frame, lands on the ball.
     deltaTime = 1;
     enemy.reposition(0, 0);
     update_enemy_paddle(2);
-    EXPECT_FLOAT_EQ(enemy.x, 200);
+    EXPECT_FLOAT_EQ(enemy.x, 100);
+    EXPECT_FLOAT_EQ(enemy.y, -50);
 }
 
 TEST_F(Paddles, MouseMapsToTheArenaLessThePaddlePicture) {

@@ -2,6 +2,8 @@
 // after a point, game over, the timer-tick block and a whole rally.
 #include "game_world.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -219,7 +221,7 @@ TEST_F(Rules, FifthMissEndsTheGameAfterThePause) {
     ticked_step();
     EXPECT_EQ(game_over_counter, 0);
     EXPECT_TRUE(ball.waiting_for_serve);
-    EXPECT_EQ(ball.x, -300);
+    EXPECT_EQ(ball.x, -300 + 27.5f); // on the paddle, but its centre a radius inside the wall
     EXPECT_EQ(adjusted.size(), 150u);
 }
 
@@ -268,7 +270,10 @@ TEST_F(Rules, PaddleFollowsTheMouseAndTheHumPansByItsScreenFraction) {
         EXPECT_FLOAT_EQ(player.x, c.paddle_x);
         EXPECT_FLOAT_EQ(player.y, c.paddle_y);
         EXPECT_FLOAT_EQ(paddle_panning, c.panning);
-        EXPECT_EQ(ball.x, player.x); // the waiting ball rides along
+        // The waiting ball rides along, its centre kept a radius inside the walls.
+        const float reach_x = 300 - ball.radius, reach_y = 225 - ball.radius;
+        EXPECT_EQ(ball.x, std::min(std::max(player.x, -reach_x), reach_x));
+        EXPECT_EQ(ball.y, std::min(std::max(player.y, -reach_y), reach_y));
     }
 }
 
@@ -430,7 +435,7 @@ TEST_F(Rally, ServeReturnsAndAMiss) {
         ticked_step();
     EXPECT_TRUE(ball.waiting_for_serve);
     EXPECT_EQ(ball.radius, 27.5f);
-    EXPECT_EQ(ball.x, player.x);
+    EXPECT_EQ(ball.x, std::min(player.x, 300 - 27.5f));
     mouse_up = false; // the screen shut the latch during the pause
     mouse_b = 1;
     ticked_step();
