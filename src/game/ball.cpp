@@ -7,9 +7,8 @@
 #include "../shell/globals.h"
 #include "../sound/sound_effects.h"
 
-static const float curve_drag = 0.007f;  // curve lost per frame at deltaTime 1
-static const float curve_gain = 0.05f;   // share of a strike's curve that reaches the ball
-static const float serve_radius = 27.5f; // half side of the collision box, world units
+static const float curve_drag = 0.007f; // curve lost per frame at deltaTime 1
+static const float curve_gain = 0.05f;  // share of a strike's curve that reaches the ball
 
 void ball_class::set_for_serve(float xx, float yy) {
     x = xx, y = yy, z = 0;

@@ -1,6 +1,9 @@
 // The ball: its state, its operations and the sideways half of its flight.
 #pragma once
 
+// Half side of the ball's square collision box, world units; the ball picture is twice this.
+const float serve_radius = 27.5f;
+
 class ball_class {
   public:
     float x, y, z;

@@ -13,8 +13,6 @@
 #include <allegro.h>
 #include <cmath>
 
-static const float paddle_width = 75;          // hit rectangle, world units
-static const float paddle_height = 50;         // hit rectangle, world units
 static const float random_curve_max = 5;       // extra curve per axis at a strike: -5 .. 5
 static const float curve_bonus_threshold = 5;  // paddle curve (|x| + |y|) for the bonus
 static const float super_curve_threshold = 20; // paddle curve for the super bonus

@@ -3,6 +3,10 @@
 
 #include "../kit/rgba.h"
 
+// The hit rectangle, world units; the paddle picture has the same size in pixels.
+const float paddle_width = 75;
+const float paddle_height = 50;
+
 class paddle_class {
   public:
     float x, y, z;

@@ -3,12 +3,17 @@
 
 #include "../kit/rgba.h"
 
+// The box's size, world units; depth is the z of the far face.
+const float arena_width = 600;
+const float arena_height = 450;
+const float arena_depth = -700;
+
 class arena_class {
   public:
     float width, height, depth; // depth: z of the far face, negative
     ol::Rgba color;             // frames' colour, set every logic step from the level
 
-    arena_class() { set(600, 450, -700); }
+    arena_class() { set(arena_width, arena_height, arena_depth); }
     void set(float ww, float hh, float dd) { width = ww, height = hh, depth = dd; }
     void draw_frame(float zz); // the cross-section at zz, three lines thick
     void draw();               // near face, then far face
