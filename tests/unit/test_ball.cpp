@@ -58,7 +58,7 @@ TEST_F(BallFlight, ServeLeavesCurveRadiusAndWaitingAlone) {
     EXPECT_TRUE(ball.waiting_for_serve);
 }
 
-TEST_F(BallFlight, WallsLookOneWholeVelocityAheadAndReverseStrictly) {
+TEST_F(BallFlight, WallsLookOneVelocityAheadAndTurnOnlyABallMovingIn) {
     struct Case {
         const char* what;
         float x, y, vx, vy, radius;
@@ -73,10 +73,14 @@ TEST_F(BallFlight, WallsLookOneWholeVelocityAheadAndReverseStrictly) {
         {"edge would pass the right wall", 270, 0, 3, 0, 27.5f, -3, 0, 267, 0, 1, 242},
         {"edge would pass the top wall", 0, -200, 0, -3, 27.5f, 0, 3, 0, -197, 1, 127},
         {"edge lands exactly on the bottom wall", 0, 195, 0, 2.5f, 27.5f, 0, 2.5f, 0, 197.5f, 0, 0},
-        {"already past the wall, moving back in: left alone", -275, 0, 2, 0, 27.5f, 2, 0, -273, 0,
-         0, 0},
         {"corner: both walls, two sounds", -270, -200, -3, -3, 27.5f, 3, 3, -267, -197, 2, 12},
-        {"still ball reaching past a wall: silent", -280, 0, 0, 0, 27.5f, 0, 0, -280, 0, 0, 0},
+        // A wall turns only a ball that moves into it: one already on its way back in, or one
+        // at rest against it, is left alone and silent, however far it reaches into the wall.
+        {"past the left wall, moving back in", -275, 0, 2, 0, 27.5f, 2, 0, -273, 0, 0, 0},
+        {"past the bottom wall, moving back in", 0, 210, 0, -1, 27.5f, 0, -1, 0, 209, 0, 0},
+        {"still ball reaching past the left wall", -280, 0, 0, 0, 27.5f, 0, 0, -280, 0, 0, 0},
+        {"still ball reaching past the top wall", 0, -210, 0, 0, 32.5f, 0, 0, 0, -210, 0, 0},
+        {"moving along the top wall it reaches into", 0, -210, 4, 0, 27.5f, 4, 0, 4, -210, 0, 0},
         // Wider than the arena: only the wall it moves into turns it, once.
         {"both walls reached, one moved into", 0, 0, 1, 0, 310, -1, 0, -1, 0, 1, 127},
     };

@@ -5,6 +5,7 @@
 #include "game/random.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -33,6 +34,31 @@ TEST_F(Paddles, HitTestCountsATouchingBallAsInRange) {
     EXPECT_TRUE(ball_in_paddle_range(&enemy));
     ball.set_for_serve(165.5f, -40);
     EXPECT_FALSE(ball_in_paddle_range(&enemy));
+
+    // Every comparison with NaN is false, so a broken coordinate would slip through all four
+    // edge tests; neither it nor an infinite one ever counts as a hit.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Broken {
+        const char* what;
+        float ball_x, ball_y, radius, paddle_x, paddle_y;
+    };
+    const Broken broken[] = {
+        {"ball x NaN", nan, 0, 27.5f, 0, 0},
+        {"ball y NaN", 0, nan, 27.5f, 0, 0},
+        {"radius NaN", 0, 0, nan, 0, 0},
+        {"radius infinite", 0, 0, inf, 0, 0},
+        {"paddle x NaN", 0, 0, 27.5f, nan, 0},
+        {"paddle y NaN", 0, 0, 27.5f, 0, nan},
+        {"paddle x infinite", 0, 0, 27.5f, inf, 0},
+        {"ball y infinite", 0, -inf, 27.5f, 0, 0},
+    };
+    for (const Broken& c : broken) {
+        ball.set_for_serve(c.ball_x, c.ball_y);
+        ball.radius = c.radius;
+        enemy.reposition(c.paddle_x, c.paddle_y);
+        EXPECT_FALSE(ball_in_paddle_range(&enemy)) << c.what;
+    }
 }
 
 TEST_F(Paddles, CurveIsThePreviousPositionMinusTheCurrentOne) {
@@ -71,6 +97,56 @@ TEST_F(Paddles, FacesAreTestedOneWholeVelocityAhead) {
         EXPECT_FLOAT_EQ(difficulty_level, c.computer_face ? 0.025f : 0.024f);
         EXPECT_FLOAT_EQ(ball.z, c.z + c.velocity_z); // a miss does not stop the ball
     }
+}
+
+// After a slow frame has carried the ball past a face and the strike has turned it, the short
+// frames that follow still find it past the face: moving away, it is not struck again.
+TEST_F(Paddles, BallPastAFaceAndMovingAwayIsNotStruckAgain) {
+    struct Case {
+        const char* what;
+        float z, velocity_z;
+    };
+    const Case cases[] = {
+        {"past the near face, on its way out", 11, -10},
+        {"far past the near face", 40, -10},
+        {"past the far face, on its way back", -711, 10},
+        {"far past the far face", -740, 10},
+    };
+    // Both paddles cover the ball, so a second strike would score and sound.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_values_to_default();
+        played.clear();
+        deltaTime = 0.4f;
+        ball.set_for_serve(0, 0);
+        ball.waiting_for_serve = false;
+        ball.z = c.z;
+        ball.velocity_z = c.velocity_z;
+        update_ball_paddle();
+        EXPECT_EQ(ball.velocity_z, c.velocity_z);
+        EXPECT_FLOAT_EQ(ball.z, c.z + c.velocity_z * 0.4f);
+        EXPECT_EQ(player_score, 0);
+        EXPECT_EQ(player_lives, 4);
+        EXPECT_FLOAT_EQ(difficulty_level, 0.024f);
+        EXPECT_EQ(win_lose_counter, 0);
+        EXPECT_TRUE(played.empty());
+    }
+
+    // The whole story: one slow frame, then short ones. One strike, one score, one sound.
+    set_values_to_default();
+    played.clear();
+    ball.set_for_serve(0, 0);
+    ball.waiting_for_serve = false;
+    ball.z = -15;
+    ball.velocity_z = 10;
+    const float frames[] = {3, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f};
+    for (float dt : frames) {
+        deltaTime = dt;
+        update_ball_paddle();
+    }
+    EXPECT_EQ(player_score, 100);
+    EXPECT_EQ(ball.velocity_z, -10);
+    EXPECT_EQ(count_plays(&close_return), 1);
 }
 
 TEST_F(Paddles, WaitingBallIsNeverTestedAndRidesThePlayersPaddle) {
@@ -217,12 +293,19 @@ TEST_F(Paddles, ComputerClosesAFractionOfItsGap) {
     EXPECT_FLOAT_EQ(enemy.x, 14.4f);
     EXPECT_FLOAT_EQ(enemy.y, -7.2f);
 
-    // At most the whole gap: a follow speed above 1, or a long frame, lands on the ball.
-    deltaTime = 1;
-    enemy.reposition(0, 0);
-    update_enemy_paddle(2);
-    EXPECT_FLOAT_EQ(enemy.x, 100);
-    EXPECT_FLOAT_EQ(enemy.y, -50);
+    // A share of the gap above 1, from the follow speed or the time scale, stops on the ball
+    // instead of overshooting it.
+    struct Case {
+        float update_speed, dt;
+    };
+    const Case cases[] = {{1, 1}, {2, 1}, {3, 1}, {0.072f, 30}, {0.072f, 500}, {3, 500}};
+    for (const Case& c : cases) {
+        deltaTime = c.dt;
+        enemy.reposition(-40, 20);
+        update_enemy_paddle(c.update_speed);
+        EXPECT_FLOAT_EQ(enemy.x, 100) << c.update_speed << " at deltaTime " << c.dt;
+        EXPECT_FLOAT_EQ(enemy.y, -50) << c.update_speed << " at deltaTime " << c.dt;
+    }
 }
 
 TEST_F(Paddles, MouseMapsToTheArenaLessThePaddlePicture) {

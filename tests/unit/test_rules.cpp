@@ -3,7 +3,7 @@
 #include "game_world.h"
 
 #include <algorithm>
-
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -251,6 +251,117 @@ TEST_F(Rules, ComputerFollowsAtThreeTimesTheDifficulty) {
     enemy.reposition(100, 0);
     logic();
     EXPECT_FLOAT_EQ(enemy.x, 70);
+}
+
+// The computer's paddle at any time scale (a stall between frames, a long wait) and any
+// difficulty (keypad plus has no ceiling): it never overshoots the ball, so it stays finite and
+// no step leaves it farther from the ball, measured to where the ball is when it moves (the
+// computer moves last in a step). The ball waits on the paddle for a while, then is served
+// whenever it waits, through strikes, misses and pauses.
+TEST_F(Rules, ComputerNeverOvershootsAtAnyTimeScaleOrDifficulty) {
+    const float time_scales[] = {1, 30, 500};
+    const float difficulties[] = {0.024f, 0.2f, 0.34f, 0.667f, 1.0f};
+    const int sweep[][2] = {{400, 300}, {0, 0},   {799, 599}, {799, 0},
+                            {0, 599},   {400, 0}, {400, 599}, {150, 420}};
+    const int waiting_steps = 12, steps = 150;
+    for (float dt : time_scales) {
+        for (float d : difficulties) {
+            SCOPED_TRACE(testing::Message() << "deltaTime " << dt << ", difficulty " << d);
+            set_values_to_default();
+            ball = ball_class();
+            enemy = paddle_class(-700);
+            enemy.reposition(-250, 180);
+            mouse_up = true;
+            srand(7);
+            int served = 0;
+            for (int step = 0; step < steps; step++) {
+                deltaTime = dt;
+                difficulty_level = d; // a won point would raise it
+                player_lives = 4;     // never over
+                mouse_x = sweep[step % 8][0];
+                mouse_y = sweep[step % 8][1];
+                mouse_b = step >= waiting_steps && step % 2 == 0;
+                bool waiting = ball.waiting_for_serve;
+                float x = enemy.x, y = enemy.y;
+                ticked_step();
+                served += waiting && !ball.waiting_for_serve;
+                ASSERT_TRUE(std::isfinite(enemy.x) && std::isfinite(enemy.y)) << "step " << step;
+                ASSERT_LE(std::fabs(ball.x - enemy.x), std::fabs(ball.x - x)) << "step " << step;
+                ASSERT_LE(std::fabs(ball.y - enemy.y), std::fabs(ball.y - y)) << "step " << step;
+            }
+            EXPECT_GE(served, 1);
+        }
+    }
+}
+
+// The ball waiting on a paddle at an edge or in a corner rides as close to it as the walls
+// allow, whole inside the arena, and never sounds a wall; the first rally's larger ball too.
+TEST_F(Rules, WaitingBallAtAnEdgeStaysInsideAndSilent) {
+    struct Case {
+        const char* where;
+        int mx, my;
+    };
+    const Case cases[] = {{"top", 400, 0},     {"bottom", 400, 599}, {"left", 0, 300},
+                          {"right", 799, 300}, {"top-left", 0, 0},   {"bottom-right", 799, 599}};
+    const float radii[] = {32.5f, 27.5f};
+    for (float r : radii) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.where << ", radius " << r);
+            played.clear();
+            ball.set_for_serve(0, 0);
+            ball.radius = r;
+            mouse_x = c.mx, mouse_y = c.my;
+            for (int i = 0; i < 30; i++)
+                ticked_step();
+            EXPECT_TRUE(ball.waiting_for_serve);
+            EXPECT_EQ(count_plays(&wall_near), 0);
+            EXPECT_EQ(count_plays(&wall_far), 0);
+            EXPECT_EQ(ball.velocity_x, 0);
+            EXPECT_EQ(ball.velocity_y, 0);
+            EXPECT_FLOAT_EQ(ball.x, std::clamp(player.x, -300 + r, 300 - r));
+            EXPECT_FLOAT_EQ(ball.y, std::clamp(player.y, -225 + r, 225 - r));
+        }
+    }
+}
+
+// Served from the top edge with a little curve towards the wall: the ball starts inside, the
+// wall turns it once, and the curve is spent before it could come back. Stronger curve makes it
+// hop along the wall, each hop a bounce of its own, never one sound on the heels of another.
+TEST_F(Rules, ServeFromTheTopEdgeWithOutwardCurveBouncesOnce) {
+    struct Case {
+        float radius, curve_y;
+        int most_bounces;
+    };
+    const Case cases[] = {{32.5f, -0.02f, 1}, {27.5f, -0.02f, 1}, {32.5f, -0.3f, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", curve " << c.curve_y);
+        set_values_to_default();
+        ball.set_for_serve(0, 0);
+        ball.radius = c.radius;
+        mouse_x = 400, mouse_y = 0;
+        mouse_up = true;
+        ticked_step();
+        played.clear();
+        mouse_b = 1;
+        ticked_step();
+        mouse_b = 0;
+        ASSERT_FALSE(ball.waiting_for_serve);
+        EXPECT_GE(ball.y - ball.radius, -225); // served from inside
+        ball.curve_y = c.curve_y;
+        // Up to the far face: 66 steps at the first speed.
+        int bounces = 0, last_bounce = -10;
+        for (int step = 0; step < 60; step++) {
+            int before = count_plays(&wall_near);
+            ticked_step();
+            if (count_plays(&wall_near) > before) {
+                EXPECT_GT(step, last_bounce + 1) << "the wall sounded on two steps in a row";
+                last_bounce = step;
+                bounces += count_plays(&wall_near) - before;
+            }
+        }
+        EXPECT_GE(bounces, 1);
+        EXPECT_LE(bounces, c.most_bounces);
+    }
 }
 
 TEST_F(Rules, PaddleFollowsTheMouseAndTheHumPansByItsScreenFraction) {

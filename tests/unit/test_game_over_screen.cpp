@@ -1,0 +1,126 @@
+// The GAME OVER screen's wait, reached as in the game through draw_screen(): the frame-rate
+// counter must not see the time spent waiting. No screen is open, so nothing is drawn; the
+// wait itself runs as in the game, and a second thread plays Allegro's timer and the player.
+#include "fps_counter_start_values.h"
+#include "game_world.h"
+#include "timing/fps_counter.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace game_world;
+using ol::FpsCounter;
+
+const int FRAME_RATE = 60;      // frames per second, the counter's reference rate too
+const int WAIT_TICKS = 60000;   // one minute of the 1 ms tick
+const int WAIT_START_MS = 5000; // how long the thread looks for the wait to begin
+
+class GameOverScreen : public GameWorld {
+  protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        reset_fps_counter();
+        FpsCounter::framesPerCheck = FpsCounter::normalFPC; // as Start leaves it
+        clock_ms = 0;
+    }
+
+    // One frame at FRAME_RATE: the milliseconds of the previous frame reach the counter, then
+    // the new frame starts. Returns the time scale.
+    float frame() {
+        double next = clock_ms + 1000.0 / FRAME_RATE;
+        FpsCounter::timer += (int)next - (int)clock_ms;
+        clock_ms = next;
+        return FpsCounter::NewFrameStarted();
+    }
+
+    // The game as it stands when the last life has gone and the countdown has run out.
+    void game_over() {
+        player_lives = -1;
+        player_score = 1200;
+        win_lose_counter = 0;
+        game_over_counter = 150;
+    }
+
+    void TearDown() override {
+        close_requested = false;
+        mouse_b = 0;
+        GameWorld::TearDown();
+    }
+
+    double clock_ms = 0;
+};
+
+// Waits (at most WAIT_START_MS) until the GAME OVER wait has paused the counter.
+bool wait_for_pause() {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_START_MS);
+    while (!__atomic_load_n(&FpsCounter::paused, __ATOMIC_ACQUIRE)) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST_F(GameOverScreen, LongWaitLeavesTheTimeScaleAsItWas) {
+    // Steady play, then a few frames into a window when the game ends.
+    for (int i = 0; i < 200; i++)
+        frame();
+    const float before = FpsCounter::GetDeltaTime();
+    ASSERT_NEAR(before, 1.0f, 0.02f);
+    for (int i = 0; i < 10; i++)
+        frame();
+    ASSERT_GT(FpsCounter::frameCount, 0);
+
+    // A minute of ticks while GAME OVER is up, then a fresh left click.
+    game_over();
+    mouse_b = 0;
+    bool paused_seen = false;
+    std::thread player_thread([&] {
+        paused_seen = wait_for_pause();
+        for (int i = 0; i < WAIT_TICKS; i++)
+            FpsCounter::Tick();
+        mouse_b = 1;
+    });
+    draw_screen();
+    player_thread.join();
+    mouse_b = 0;
+
+    EXPECT_TRUE(paused_seen) << "the counter was not paused during the wait";
+    EXPECT_FALSE(FpsCounter::paused);
+    EXPECT_EQ(game_over_counter, 0); // a new game began
+    EXPECT_EQ(player_lives, 4);
+
+    // The window that was open when the game ended closes as if nothing had happened.
+    int frames = 0;
+    do {
+        frame();
+        frames++;
+    } while (FpsCounter::frameCount != 0 && frames < 1000);
+    ASSERT_EQ(FpsCounter::frameCount, 0) << "the window never closed";
+    EXPECT_NEAR(FpsCounter::GetDeltaTime(), before, 0.02f);
+}
+
+// A close request (the window's close button, SIGTERM) ends the wait without a new game: the
+// game stays over, so the frame loop ends after this pass, and the counter runs again.
+TEST_F(GameOverScreen, CloseRequestEndsTheWaitWithoutANewGame) {
+    game_over();
+    mouse_b = 0;
+    bool paused_seen = false;
+    std::thread closer([&] {
+        paused_seen = wait_for_pause();
+        close_requested = true;
+    });
+    draw_screen();
+    closer.join();
+
+    EXPECT_TRUE(paused_seen);
+    EXPECT_FALSE(FpsCounter::paused);
+    EXPECT_EQ(game_over_counter, 150);
+    EXPECT_EQ(player_lives, -1);
+    EXPECT_EQ(player_score, 1200);
+    EXPECT_TRUE(played.empty()); // no serve, no hum
+}
+
+} // namespace
