@@ -9,7 +9,7 @@ packages=(cmake make g++ pkg-config
           libgl-dev libglu1-mesa-dev libgl1-mesa-dri)
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xauth xdotool imagemagick sox x11-apps mesa-utils
-               googletest libgtest-dev libbenchmark-dev util-linux procps)
+               googletest libgtest-dev libbenchmark-dev util-linux procps libx11-dev)
 fi
 
 missing=()

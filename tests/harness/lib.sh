@@ -11,6 +11,7 @@
 # Environment read:
 #   KELVO_GAME_DIR   folder with the built game (kelvo) and its fonts/ images/ sounds/ (required)
 #   E2E_XVFB_ARGS    further options for the X server, e.g. "-extension GLX" for a server without OpenGL
+#   KELVO_SEND_CLOSE the harness tool that sends a window manager's close request (request_close)
 #   KELVO_E2E_KEEP   if set, a folder where every run copies its work folder (captures, logs, messages)
 #                    on exit, as KELVO_E2E_KEEP/<script name>/; handy for looking at the captures
 #
@@ -232,6 +233,18 @@ stop_game() {
     wait "$GAME_PID" 2>/dev/null || true
     GAME_PID=""
 }
+
+# request_close: asks the game's window to close as a window manager's close button does (an X
+# client message WM_DELETE_WINDOW), through the tool named by KELVO_SEND_CLOSE. Fails the test
+# when the tool is missing or no window takes close requests.
+request_close() {
+    [ -x "${KELVO_SEND_CLOSE:-}" ] || fail "KELVO_SEND_CLOSE does not name the close-request tool"
+    "$KELVO_SEND_CLOSE" >/dev/null || fail "no window takes a close request"
+}
+
+# cpu_ticks PID: the CPU time the process has used so far, user plus system, all its threads, in
+# clock ticks (getconf CLK_TCK a second).
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 
 # wait_for_window [TIMEOUT]: waits until a new visible window is mapped (the game's).
 # Prints its id. Returns 1 on time-out or when the game ended first.
@@ -523,4 +536,28 @@ play_point() {
         [ $((SECONDS - start)) -lt "$2" ] || return 1
         game_running || return 1
     done
+}
+
+# play_to_game_over [MAX_POINTS]: from a game in play, serves and misses (the paddle waits in a
+# corner) until the GAME OVER screen shows, which is left in WORK/game_over.png. Fails the test
+# when it does not come within MAX_POINTS points (default 25).
+play_to_game_over() {
+    local max=${1:-25} point=0 start
+    while :; do
+        [ "$point" -lt "$max" ] || fail "no GAME OVER after $point points"
+        shot_until 20 no_message "$WORK/between.png" || fail "a message stayed for 20 s"
+        game_over_shown "$WORK/between.png" && break
+        serve_ball || fail "the ball did not leave the paddle after held left clicks"
+        park_paddle "$point"
+        point=$((point + 1))
+        # Either a point ends (a message) or the game is over.
+        start=$SECONDS
+        while [ $((SECONDS - start)) -lt 30 ]; do
+            capture "$WORK/playing.png"
+            message_shown "$WORK/playing.png" && break
+            game_over_shown "$WORK/playing.png" && break
+            sleep 0.1
+        done
+    done
+    cp "$WORK/between.png" "$WORK/game_over.png"
 }
