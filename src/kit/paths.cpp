@@ -1,5 +1,6 @@
 // Where the kit finds its fonts and pictures: relative names are taken against the folder
-// that holds the executable, so the game finds its data wherever it is started from.
+// that holds the executable, so the game finds its data wherever it is started from. A file
+// the game writes (the screenshot) goes there too, unless that folder cannot be written.
 #include "setup.h"
 #include "kit_internal.h"
 
@@ -35,6 +36,16 @@ std::string Setup::ToAbsolutePathname(const std::string& pathname) {
     if (pathname.empty() || pathname[0] == '/')
         return pathname;
     return executable_folder() + pathname;
+}
+
+std::string Setup::ToWritablePathname(const std::string& name) {
+    const std::string& folder = executable_folder();
+    if (!folder.empty() && access(folder.c_str(), W_OK) == 0)
+        return folder + name;
+    char cwd[PATH_MAX + 1];
+    if (getcwd(cwd, sizeof cwd))
+        return std::string(cwd) + '/' + name;
+    return folder + name; // nowhere better: the write fails as it would have
 }
 
 } // namespace ol

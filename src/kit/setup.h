@@ -20,9 +20,23 @@ class Setup {
     // True between a successful SetupScreen and the end of the process.
     static bool IsScreenOpen();
 
+    // The window's title and its WM_CLASS instance and class names. Call it between
+    // SetupProgram and SetupScreen: Allegro sets the title to the program's name when it
+    // starts, and the OpenGL window takes both when it is made.
+    static void SetWindowNames(const char* title, const char* instance, const char* wmClass);
+
+    // The open window's icon (_NET_WM_ICON) from PNG files, one size each; relative names
+    // are taken beside the executable. Files that cannot be read are left out. False when
+    // none could be read or no screen is open.
+    static bool SetWindowIcon(const char* const* files, int count);
+
     // A relative name taken against the folder that holds the executable; an absolute
     // name is returned as it is.
     static std::string ToAbsolutePathname(const std::string& pathname);
+
+    // Where to write a file of that name: beside the executable when that folder can be
+    // written, otherwise in the working directory (an installed game's folder is read-only).
+    static std::string ToWritablePathname(const std::string& name);
 };
 
 } // namespace ol

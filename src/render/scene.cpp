@@ -130,12 +130,13 @@ static bool game_over_screen() {
     return true;
 }
 
-// The frame drawn so far, written beside the executable. A file that cannot be written is
-// simply not written; the picture and its texture go away either way.
+// The frame drawn so far, written beside the executable, or in the working directory when
+// that folder is read-only. A file that cannot be written is simply not written; the picture
+// and its texture go away either way.
 static void save_screenshot() {
     ol::Bitmap screen_image(SCREEN_W, SCREEN_H);
     screen_image.CopyFromScreen(0, 0);
-    screen_image.Save(SCREENSHOT_FILE);
+    screen_image.Save(ol::Setup::ToWritablePathname(SCREENSHOT_FILE).c_str());
     screen_image.UnloadFromGPU();
 }
 

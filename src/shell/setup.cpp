@@ -59,6 +59,14 @@ void rest_while_waiting() {
     std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_REST_MS));
 }
 
+// How the desktop names and shows the window; the menu entry's StartupWMClass is WINDOW_CLASS.
+static const char* const WINDOW_TITLE = "Kelvo";
+static const char* const WINDOW_INSTANCE = "kelvo";
+static const char* const WINDOW_CLASS = "Kelvo";
+static const char* const WINDOW_ICONS[] = {
+    "icons/org.kelvo.Kelvo-48.png", "icons/org.kelvo.Kelvo-64.png", "icons/org.kelvo.Kelvo-128.png",
+    "icons/org.kelvo.Kelvo-256.png"};
+
 // allegro_message shows a box once Allegro runs; before that it prints to standard output
 // without a line break, which would leave the text glued to the shell prompt.
 static void show_fatal_message(const char* text) {
@@ -75,7 +83,10 @@ void setup() {
         show_fatal_message("Error during the program startup!");
         exit(-1);
     }
-    if (!Setup::SetupScreen(SCREEN_WIDTH, SCREEN_HEIGHT, true, SCREEN_BITS, SCREEN_Z_BITS, 0))
+    Setup::SetWindowNames(WINDOW_TITLE, WINDOW_INSTANCE, WINDOW_CLASS);
+    if (Setup::SetupScreen(SCREEN_WIDTH, SCREEN_HEIGHT, true, SCREEN_BITS, SCREEN_Z_BITS, 0))
+        Setup::SetWindowIcon(WINDOW_ICONS, sizeof WINDOW_ICONS / sizeof WINDOW_ICONS[0]);
+    else
         allegro_message("Error while trying to set graphics mode!");
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) {
         allegro_message("Error initialising sound system\n%s\n", allegro_error);
