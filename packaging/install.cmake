@@ -1,0 +1,78 @@
+# Installing Kelvo and packing it as a Debian package. Under the prefix:
+#   games/kelvo                 the launcher (starts the game in the player's own folder)
+#   lib/games/kelvo/            the game with its fonts/, images/, sounds/ and icons/
+#   share/applications/, share/metainfo/, share/icons/hicolor/   menu entry, metadata, icons
+#   share/man/man6/kelvo.6.gz, share/doc/kelvo/copyright
+# The launcher finds the game relative to its own path, so the prefix can be anything.
+
+set(KELVO_LAUNCHER_DIR games CACHE STRING "Where the launcher goes, relative to the prefix")
+set(KELVO_GAME_DIR_INSTALLED lib/games/kelvo CACHE STRING
+    "Where the game and its data go, relative to the prefix")
+set(KELVO_APP_ID org.kelvo.Kelvo)
+set(PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
+
+# The launcher, knowing the way from its folder to the game's.
+file(RELATIVE_PATH LAUNCHER_TO_GAME /${KELVO_LAUNCHER_DIR} /${KELVO_GAME_DIR_INSTALLED})
+configure_file(${PACKAGING_DIR}/kelvo.in ${PACKAGING_OUT}/kelvo @ONLY)
+
+# The copyright file: our licence from LICENSE, the font's terms from the font's own
+# copyright file, so that neither is written out twice.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+string(FIND "${licence}" "Permission is hereby" start)
+string(FIND "${licence}" "\n\n---" end)
+file(READ ${CMAKE_SOURCE_DIR}/data/fonts/LICENSE-Play.txt play)
+string(FIND "${play}" "Files: Play-*.ttf\n" play_start)
+if(start LESS 0 OR end LESS 0 OR play_start LESS 0)
+  message(FATAL_ERROR "LICENSE or data/fonts/LICENSE-Play.txt is not laid out as expected")
+endif()
+math(EXPR length "${end} - ${start}")
+string(SUBSTRING "${licence}" ${start} ${length} expat)
+string(REPLACE "\n\n" "\n.\n" expat "${expat}")
+string(REPLACE "\n" "\n " EXPAT_TEXT " ${expat}")
+math(EXPR play_start "${play_start} + 18") # past the Files line
+string(SUBSTRING "${play}" ${play_start} -1 play)
+string(FIND "${play}" "\n\n" play_end)
+string(SUBSTRING "${play}" 0 ${play_end} PLAY_FONT_TERMS)
+configure_file(${PACKAGING_DIR}/copyright.in ${PACKAGING_OUT}/copyright @ONLY)
+
+# The manual page, compressed as Debian keeps them; made with the game.
+add_custom_command(OUTPUT ${PACKAGING_OUT}/kelvo.6.gz
+  COMMAND gzip -9n -c ${PACKAGING_DIR}/kelvo.6 > ${PACKAGING_OUT}/kelvo.6.gz
+  DEPENDS ${PACKAGING_DIR}/kelvo.6
+  COMMENT "Compressing the manual page")
+add_custom_target(kelvo_manual DEPENDS ${PACKAGING_OUT}/kelvo.6.gz)
+add_dependencies(kelvo kelvo_manual)
+
+install(TARGETS kelvo RUNTIME DESTINATION ${KELVO_GAME_DIR_INSTALLED})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/fonts ${CMAKE_SOURCE_DIR}/data/images
+                  ${CMAKE_SOURCE_DIR}/data/sounds
+        DESTINATION ${KELVO_GAME_DIR_INSTALLED})
+install(PROGRAMS ${PACKAGING_OUT}/kelvo DESTINATION ${KELVO_LAUNCHER_DIR})
+install(FILES ${PACKAGING_DIR}/${KELVO_APP_ID}.desktop DESTINATION share/applications)
+install(FILES ${PACKAGING_DIR}/${KELVO_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${PACKAGING_OUT}/kelvo.6.gz DESTINATION share/man/man6)
+install(FILES ${PACKAGING_OUT}/copyright DESTINATION share/doc/kelvo)
+
+# cpack -G DEB: dependencies found by dpkg-shlibdeps from what the game links.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kelvo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Kelvo project")
+set(CPACK_PACKAGE_CONTACT "The Kelvo project")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D paddle-and-ball game")
+set(CPACK_PACKAGE_DESCRIPTION "Kelvo is a single-player paddle-and-ball game. The arena is a box seen in
+perspective: your paddle stands in its near face and follows the mouse, the
+computer's stands in the far face. Move the paddle as you strike and the ball
+takes curve; a strong curve earns bonus points.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Kelvo project")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS x11-utils) # xmessage shows Allegro's message boxes
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${PACKAGING_DIR}/cpack_checks.cmake)
+include(CPack)
