@@ -1,6 +1,7 @@
 # Installing Kelvo and packing it as a Debian package. Under the prefix:
 #   games/kelvo                 the launcher (starts the game in the player's own folder)
-#   lib/games/kelvo/            the game with its fonts/, images/, sounds/ and icons/
+#   lib/games/kelvo/            the game with its fonts/, images/, sounds/ and icons/ (the
+#                               window's icon: the game reads it from there)
 #   share/applications/, share/metainfo/, share/icons/hicolor/   menu entry, metadata, icons
 #   share/man/man6/kelvo.6.gz, share/doc/kelvo/copyright
 # The launcher finds the game relative to its own path, so the prefix can be anything.
@@ -46,11 +47,15 @@ add_dependencies(kelvo kelvo_manual)
 
 install(TARGETS kelvo RUNTIME DESTINATION ${KELVO_GAME_DIR_INSTALLED})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/fonts ${CMAKE_SOURCE_DIR}/data/images
-                  ${CMAKE_SOURCE_DIR}/data/sounds
+                  ${CMAKE_SOURCE_DIR}/data/sounds ${CMAKE_SOURCE_DIR}/data/icons
         DESTINATION ${KELVO_GAME_DIR_INSTALLED})
 install(PROGRAMS ${PACKAGING_OUT}/kelvo DESTINATION ${KELVO_LAUNCHER_DIR})
 install(FILES ${PACKAGING_DIR}/${KELVO_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${PACKAGING_DIR}/${KELVO_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+foreach(size 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/icons/${KELVO_APP_ID}-${size}.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${KELVO_APP_ID}.png)
+endforeach()
 install(FILES ${PACKAGING_OUT}/kelvo.6.gz DESTINATION share/man/man6)
 install(FILES ${PACKAGING_OUT}/copyright DESTINATION share/doc/kelvo)
 

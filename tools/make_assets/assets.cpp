@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <zlib.h>
 
 std::string output_path(const Folders& f, const std::string& name) {
     const std::string path = f.data + "/" + name;
@@ -119,6 +120,54 @@ bool write_bmp(const std::string& path, const Image& img) {
     return write_file(path, out);
 }
 
+static void put32_be(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((v >> shift) & 0xff);
+}
+
+// One chunk: length, type, data, and the CRC of type and data.
+static void png_chunk(std::vector<uint8_t>& out, const char* type,
+                      const std::vector<uint8_t>& data) {
+    put32_be(out, (uint32_t)data.size());
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32_be(out, (uint32_t)crc32(0, out.data() + start, (uInt)(out.size() - start)));
+}
+
+bool write_png(const std::string& path, const Image& img) {
+    std::vector<uint8_t> header;
+    put32_be(header, img.w);
+    put32_be(header, img.h);
+    const uint8_t rest[5] = {8, 6, 0, 0, 0}; // 8 bits, RGBA, deflate, no filter, no interlace
+    header.insert(header.end(), rest, rest + 5);
+
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < img.h; y++) {
+        raw.push_back(0); // filter: none
+        for (int x = 0; x < img.w; x++) {
+            const Pixel& p = img.px[y * img.w + x];
+            raw.push_back(to_byte(p.r));
+            raw.push_back(to_byte(p.g));
+            raw.push_back(to_byte(p.b));
+            raw.push_back(to_byte(p.a));
+        }
+    }
+    uLongf packed_size = compressBound((uLong)raw.size());
+    std::vector<uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), (uLong)raw.size(), 9) != Z_OK) {
+        std::fprintf(stderr, "cannot compress %s\n", path.c_str());
+        return false;
+    }
+    packed.resize(packed_size);
+
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    png_chunk(out, "IHDR", header);
+    png_chunk(out, "IDAT", packed);
+    png_chunk(out, "IEND", {});
+    return write_file(path, out);
+}
+
 Rgb shade_sphere(const SphereLook& look, float nx, float ny, float nz) {
     // Key light from the upper left, in front; a weak warm bounce from below.
     const float lx = -0.48f, ly = -0.58f, lz = 0.66f;
@@ -161,6 +210,12 @@ void paint_sphere(Image& img, const SphereLook& look, float cx, float cy, float 
             float cover = (float)inside / (SUPERSAMPLES * SUPERSAMPLES);
             blend(img, x, y, to_display(sum * (1.0f / inside)), cover * opacity);
         }
+}
+
+float rounded_rect_distance(float x, float y, float half_w, float half_h, float r) {
+    float qx = std::fabs(x) - (half_w - r), qy = std::fabs(y) - (half_h - r);
+    float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    return outside + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
 void draw_line(Mask& m, float x0, float y0, float x1, float y1, float width, float alpha) {

@@ -20,6 +20,7 @@ bool make_font(const Folders& f);     // fonts/: the game's face and its licence
 bool make_pictures(const Folders& f); // images/: paddle, ball and life
 bool make_title(const Folders& f);    // images/: the title picture, its text from the Play faces
 bool make_sounds(const Folders& f);   // sounds/: the eight sounds
+bool make_icon(const Folders& f);     // icons/: the window and menu icon, four sizes
 
 // Makes the folder below the data folder if needed and returns data + "/" + name.
 std::string output_path(const Folders& f, const std::string& name);
@@ -90,6 +91,8 @@ void add_light(Image& img, int x, int y, Rgb c);
 bool write_tga(const std::string& path, const Image& img);
 // 24-bit BMP (alpha dropped), bottom row first, rows padded to 4 bytes.
 bool write_bmp(const std::string& path, const Image& img);
+// 8-bit RGBA PNG, no interlace, rows unfiltered, compressed by zlib at its best level.
+bool write_png(const std::string& path, const Image& img);
 
 // Colour of a lit sphere at unit normal (nx, ny, nz), y down, nz towards the viewer; linear.
 struct SphereLook {
@@ -108,6 +111,17 @@ Rgb shade_sphere(const SphereLook& look, float nx, float ny, float nz);
 // Draws a shaded sphere of the given radius centred at (cx, cy) over an opaque picture.
 void paint_sphere(Image& img, const SphereLook& look, float cx, float cy, float radius,
                   float opacity);
+
+// Signed distance to a rounded rectangle centred at the origin (negative inside).
+float rounded_rect_distance(float x, float y, float half_w, float half_h, float r);
+
+// The title's look, which the icon shares: a camera whose scale at depth z (0 at the near
+// face, negative inwards) is CAMERA_D / (CAMERA_D - z), which makes the far face
+// 0.42 of the near one; the grid's colour and glow; the blue glow round the name and the ball.
+const float CAMERA_D = 507;
+const Rgb TITLE_GRID = {0.10f, 0.45f, 1.00f};
+const Rgb TITLE_GRID_GLOW = {0.05f, 0.22f, 0.65f};
+const Rgb TITLE_NAME_GLOW = {0.15f, 0.55f, 1.00f};
 
 // A coverage mask, one float per pixel, 0 .. 1.
 struct Mask {

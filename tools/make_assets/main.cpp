@@ -26,6 +26,7 @@ static const Job JOBS[] = {
     {"pictures", make_pictures, "images/paddle.tga, ball.tga, life.bmp"},
     {"title", make_title, "images/Kelvo_title2.bmp, text set with FreeType"},
     {"sounds", make_sounds, "sounds/*.wav, eight of them"},
+    {"icon", make_icon, "icons/org.kelvo.Kelvo-*.png, 48, 64, 128 and 256 pixels"},
 };
 
 static const Job* find_job(const char* name) {

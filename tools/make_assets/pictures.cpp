@@ -29,13 +29,6 @@ static const float GLASS_INNER_RIM_ALPHA = 0.35f;
 static const float GLASS_SHEEN_ALPHA = 0.22f;
 static const float GLASS_MARK_ALPHA = 0.45f;
 
-// Signed distance to a rounded rectangle centred at the origin (negative inside).
-static float rounded_rect_distance(float x, float y, float half_w, float half_h, float r) {
-    float qx = std::fabs(x) - (half_w - r), qy = std::fabs(y) - (half_h - r);
-    float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-    return outside + std::min(std::max(qx, qy), 0.0f) - r;
-}
-
 // Colour and opacity of one point of the plate, given its offset from the centre.
 static Pixel glass_at(float x, float y) {
     const float half_w = PADDLE_W / 2.0f, half_h = PADDLE_H / 2.0f;

@@ -23,12 +23,10 @@ static const int TITLE_HINT_PX = 22;
 static const float TITLE_HINT_BASELINE = 428;
 static const float TITLE_GLOW_RADIUS = 7; // box blur radius, pixels, applied three times
 
-// The arena: the game's box, seen by a camera whose scale at depth z is
-// CAMERA_D / (CAMERA_D - z); 507 makes the far face 0.42 of the near one.
+// The arena: the game's box, seen by the title camera (assets.h).
 static const float ARENA_W = arena_width;
 static const float ARENA_H = arena_height;
 static const float ARENA_DEPTH = -arena_depth;
-static const float CAMERA_D = 507;
 static const float TITLE_NEAR_SCALE = 1.04f; // near frame slightly larger than the picture
 static const float TITLE_CENTRE_Y = 240;
 static const int GRID_RINGS = 7;   // depth frames between near and far face
@@ -139,11 +137,8 @@ static Mask draw_arena_grid() {
     return m;
 }
 
-static const Rgb TITLE_GRID = {0.10f, 0.45f, 1.00f};
-static const Rgb TITLE_GRID_GLOW = {0.05f, 0.22f, 0.65f};
 static const Rgb TITLE_NAME_TOP = {1.00f, 1.00f, 1.00f};
 static const Rgb TITLE_NAME_BOTTOM = {0.55f, 0.85f, 1.00f};
-static const Rgb TITLE_NAME_GLOW = {0.15f, 0.55f, 1.00f};
 static const Rgb TITLE_HINT = {0.70f, 0.76f, 0.85f};
 
 static bool draw_title(const Folders& f, FT_Face regular, FT_Face bold) {
