@@ -16,8 +16,8 @@ step "build: game and tests"
 cmake -S "$top" -B "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build/test" -j"$jobs"
 
-step "unit and kit tests, the asset generator's reproduction"
-ctest --test-dir "$top/build/test" -L 'unit|kit|assets' --output-on-failure -j"$jobs"
+step "unit and kit tests, the asset generator's reproduction, the desktop files' checkers"
+ctest --test-dir "$top/build/test" -L 'unit|kit|assets|install' --output-on-failure -j"$jobs"
 
 step "end-to-end tests"
 ctest --test-dir "$top/build/test" -L e2e --output-on-failure

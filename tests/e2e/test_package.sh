@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Debian package: `cpack -G DEB` builds it; its fields name the version, the project as
+# maintainer, x11-utils as a recommendation and, found by dpkg-shlibdeps, the run-time libraries
+# the game links (no development package); it holds the game, its data, the desktop files and
+# the licences; unpacked into a scratch folder, it passes the AppStream tree check and its
+# launcher starts the game there, with its window named and its icon set.
+set -euo pipefail
+source "$KELVO_HARNESS/lib.sh"
+source "$KELVO_HARNESS/faults_lib.sh"
+e2e_setup
+source "$KELVO_HARNESS/install_lib.sh"
+
+note "cpack -G DEB"
+cpack -G DEB --config "$KELVO_BUILD_DIR/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1 ||
+    fail "cpack failed: $(tail -n 5 "$WORK/cpack.log")"
+deb=$(ls "$WORK/pkg"/kelvo_*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "no package: $(tail -n 5 "$WORK/cpack.log")"
+dpkg-deb -I "$deb" >"$WORK/info.txt"
+dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//' >"$WORK/files.txt"
+note "$(basename "$deb"): $(stat -c %s "$deb") bytes, $(grep -c . "$WORK/files.txt") entries"
+
+note "the control fields"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = kelvo ] || fail "Package: $(field Package)"
+[ "$(field Version)" = 1.0.0 ] || fail "Version: $(field Version)"
+[ "$(field Maintainer)" = "The Kelvo project" ] || fail "Maintainer: $(field Maintainer)"
+[ "$(field Section)" = games ] || fail "Section: $(field Section)"
+field Recommends | grep -qw x11-utils || fail "Recommends: '$(field Recommends)', expected x11-utils"
+depends=$(field Depends)
+note "Depends: $depends"
+# Allegro, AllegroGL, loadpng, FreeType and OpenGL; the game calls no GLU function, so GLU
+# comes in through AllegroGL's own dependencies.
+for lib in liballegro4.4 liballeggl4.4 libloadpng4.4 libfreetype6 libgl1; do
+    grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+! grep -q -- '-dev\b' <<<"$depends" || fail "Depends names a development package: $depends"
+
+note "the files"
+for f in ./usr/games/kelvo ./usr/lib/games/kelvo/kelvo ./usr/lib/games/kelvo/fonts/scifi2k2.ttf \
+    ./usr/lib/games/kelvo/fonts/LICENSE-Play.txt ./usr/lib/games/kelvo/images/Kelvo_title2.bmp \
+    "./usr/lib/games/kelvo/sounds/far return.wav" ./usr/lib/games/kelvo/icons/org.kelvo.Kelvo-256.png \
+    ./usr/share/applications/org.kelvo.Kelvo.desktop ./usr/share/metainfo/org.kelvo.Kelvo.metainfo.xml \
+    ./usr/share/icons/hicolor/48x48/apps/org.kelvo.Kelvo.png ./usr/share/man/man6/kelvo.6.gz \
+    ./usr/share/doc/kelvo/copyright; do
+    grep -qxF "$f" "$WORK/files.txt" || fail "the package lacks $f"
+done
+
+root=$WORK/root
+dpkg-deb -x "$deb" "$root"
+note "the copyright file covers the game (MIT) and the font (OFL)"
+copyright=$root/usr/share/doc/kelvo/copyright
+for line in 'Files: *' 'License: Expat' 'Files: data/fonts/scifi2k2.ttf' 'License: OFL-1.1'; do
+    grep -qxF "$line" "$copyright" || fail "the copyright file has no line '$line'"
+done
+grep -q '<project_license>MIT AND OFL-1.1</project_license>' \
+    "$root/usr/share/metainfo/org.kelvo.Kelvo.metainfo.xml" || fail "the metadata's licence"
+appstreamcli validate-tree --no-net "$root" >"$WORK/validate-tree.txt" 2>&1 ||
+    fail "appstreamcli validate-tree: $(cat "$WORK/validate-tree.txt")"
+
+note "unpacked, its launcher starts the game"
+mkdir -p "$WORK/elsewhere" "$WORK/xdg"
+export XDG_DATA_HOME=$WORK/xdg
+start_launcher "$root/usr/games/kelvo" "$WORK/elsewhere"
+wid=$(wait_for_window 60) || fail "no game window"
+shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
+expect_window_identity "$wid" "$root/usr/share/icons/hicolor"
+quit_with_escape 1 30
+[ -f "$XDG_DATA_HOME/kelvo/program.log" ] || fail "no program.log in the per-user folder"
+[ "$(readlink "$XDG_DATA_HOME/kelvo/sounds")" = "$root/usr/lib/games/kelvo/sounds" ] ||
+    fail "the sounds link points to '$(readlink "$XDG_DATA_HOME/kelvo/sounds")'"
+pass
