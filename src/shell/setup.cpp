@@ -27,6 +27,13 @@ static const int SMALL_FONT_SIZE = 20; // glyph width and height, pixels
 static const long GAME_TICK_PERIOD = 11931;
 
 static const char* const FONT_FILE = "fonts/scifi2k2.ttf";
+// How the desktop names and shows the window; the menu entry's StartupWMClass is WINDOW_CLASS.
+static const char* const WINDOW_TITLE = "Kelvo";
+static const char* const WINDOW_INSTANCE = "kelvo";
+static const char* const WINDOW_CLASS = "Kelvo";
+static const char* const WINDOW_ICONS[] = {
+    "icons/org.kelvo.Kelvo-48.png", "icons/org.kelvo.Kelvo-64.png", "icons/org.kelvo.Kelvo-128.png",
+    "icons/org.kelvo.Kelvo-256.png"};
 // Pause between two looks at the mouse and the keys while a screen waits, milliseconds.
 static const int WAIT_REST_MS = 1;
 
@@ -58,14 +65,6 @@ static void install_close_handlers() {
 void rest_while_waiting() {
     std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_REST_MS));
 }
-
-// How the desktop names and shows the window; the menu entry's StartupWMClass is WINDOW_CLASS.
-static const char* const WINDOW_TITLE = "Kelvo";
-static const char* const WINDOW_INSTANCE = "kelvo";
-static const char* const WINDOW_CLASS = "Kelvo";
-static const char* const WINDOW_ICONS[] = {
-    "icons/org.kelvo.Kelvo-48.png", "icons/org.kelvo.Kelvo-64.png", "icons/org.kelvo.Kelvo-128.png",
-    "icons/org.kelvo.Kelvo-256.png"};
 
 // allegro_message shows a box once Allegro runs; before that it prints to standard output
 // without a line break, which would leave the text glued to the shell prompt.
