@@ -3,7 +3,8 @@
 # the game copes as a player would expect and never crashes or hangs.
 #   font:    one message box, the title still shown and waited on, then status 1 without a frame
 #            of play (F12 is held through the click, and no screenshot gets written);
-#   picture: play goes on, only that picture is missing from the screen;
+#   picture: play goes on, only that picture is missing from the screen (the window's icon, which
+#            is not on the screen, leaves it as it was);
 #   sound:   play goes on; the hum and the serve sound are checked silent when they are the damage.
 # KELVO_FAULTS_ONLY=<pattern> limits the run to the cases whose name matches (grep -E).
 set -euo pipefail
@@ -18,6 +19,7 @@ FILES=(
     "images/ball.tga|picture|330 250 140 100"
     "images/life.bmp|picture|20 10 200 60"
     "images/Kelvo_title2.bmp|title|"
+    "icons/org.kelvo.Kelvo-256.png|picture|"
     "sounds/far return.wav|sound|"
     "sounds/close return.wav|sound|"
     "sounds/wall_bounce.wav|sound|"
@@ -30,7 +32,7 @@ FILES=(
 DAMAGES=(missing empty half random)
 
 mkdir -p "$WORK/pristine"
-cp -a "$WORK/game/fonts" "$WORK/game/images" "$WORK/game/sounds" "$WORK/pristine/"
+cp -a "$WORK/game/fonts" "$WORK/game/images" "$WORK/game/sounds" "$WORK/game/icons" "$WORK/pristine/"
 cp "$WORK/game/images/Kelvo_title2.bmp" "$WORK/title_reference.bmp"
 
 # The intact title picture at (80, 60), whatever the game folder holds now.
