@@ -4,6 +4,7 @@
 # folder. The window is named Kelvo, of class kelvo/Kelvo, with the installed icon; the title
 # shows; the hum and the strikes are heard; the log, the screenshot (F12) and a renewed link to
 # the sounds are in the per-user folder and nowhere else; Escape ends the game with status 1.
+# XDG_DATA_HOME moves that folder; where none can be made, the game still starts, with sound.
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
@@ -96,4 +97,22 @@ wait_for_window 60 >/dev/null || fail "no game window with XDG_DATA_HOME set"
 quit_with_escape 1 30
 [ -f "$WORK/xdg/kelvo/program.log" ] || fail "no program.log in \$XDG_DATA_HOME/kelvo"
 [ -L "$WORK/xdg/kelvo/sounds" ] || fail "no sounds link in \$XDG_DATA_HOME/kelvo"
+
+note "no per-user folder can be made: the game starts in its own folder, with its sounds"
+: >"$WORK/not-a-folder"
+rm -f "$WORK/capture.wav"
+XDG_DATA_HOME="$WORK/not-a-folder" start_launcher "$prefix/games/kelvo" "$WORK/elsewhere" "$prefix"
+wait_for_window 60 >/dev/null || fail "no game window without a per-user folder"
+shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
+MARK_CLICK=$(stream_mark)
+click_until 20 arena_shown "$WORK/arena.png" || fail "no arena after a click on the title"
+sleep 1.5
+MARK_HUM_END=$(stream_mark)
+quit_with_escape 1 30
+grep -q "no per-user folder" "$WORK/game.err" || fail "the launcher did not say why: $(cat "$WORK/game.err")"
+capture_as_wav "$wav"
+hum_rms=$(sound_stat "$wav" 1 "$MARK_CLICK" "$(awk -v a="$MARK_CLICK" -v b="$MARK_HUM_END" 'BEGIN { print b - a }')" "RMS amplitude")
+awk -v r="$hum_rms" -v m="$HUM_FLOOR_RMS" 'BEGIN { exit !(r >= m) }' ||
+    fail "no hum from the game's own folder (RMS $hum_rms)"
+[ -z "$(ls -A "$WORK/elsewhere")" ] || fail "files in the working folder: $(ls -A "$WORK/elsewhere")"
 pass
