@@ -459,6 +459,25 @@ game_over_shown() {
                              exit !(w >= 150 && c >= 390 && c <= 410) }'
 }
 
+# computer_paddle_box FILE: prints "left top right bottom" of the clearly blue pixels (the paddles'
+# outlines: blue high, red and green low) within the far face's frame, or nothing. Keep the
+# player's paddle out of that part of the screen (in a corner, see park_paddle) when calling it.
+computer_paddle_box() {
+    convert "$1" -crop 255x191+273+205 +repage -fx '(b > 0.55 && r < 0.4 && g < 0.4) ? 1 : 0' \
+        -format '%@ %[fx:round(mean * w * h)]' info: 2>/dev/null |
+        awk -F '[x+ ]' '$1 > 0 && $2 > 0 && $5 > 0 { print 273 + $3, 205 + $4, 273 + $3 + $1 - 1, 205 + $4 + $2 - 1 }'
+}
+
+# computer_paddle_in_far_frame FILE: the computer's paddle is drawn whole within the far face's
+# frame: one box of blue outline there, the size of a paddle at that depth (about 33 x 23).
+computer_paddle_in_far_frame() {
+    local box
+    box=$(computer_paddle_box "$1")
+    [ -n "$box" ] || return 1
+    awk -v b="$box" 'BEGIN { split(b, v, " "); w = v[3] - v[1] + 1; h = v[4] - v[2] + 1
+                             exit !(w >= 25 && w <= 42 && h >= 16 && h <= 30) }'
+}
+
 # shot_until TIMEOUT PREDICATE FILE: captures into FILE until PREDICATE FILE holds; 1 on time-out.
 shot_until() {
     local timeout=$1 pred=$2 file=$3 start=$SECONDS
