@@ -91,7 +91,9 @@ void add_light(Image& img, int x, int y, Rgb c);
 bool write_tga(const std::string& path, const Image& img);
 // 24-bit BMP (alpha dropped), bottom row first, rows padded to 4 bytes.
 bool write_bmp(const std::string& path, const Image& img);
-// 8-bit RGBA PNG, no interlace, rows unfiltered, compressed by zlib at its best level.
+// 8-bit RGBA PNG, no interlace, rows unfiltered, compressed by zlib at its best level. The
+// bytes are zlib's: the same for years of its releases, but a zlib that ever compresses
+// differently shows up in the reproduce test (the pictures themselves would be unchanged).
 bool write_png(const std::string& path, const Image& img);
 
 // Colour of a lit sphere at unit normal (nx, ny, nz), y down, nz towards the viewer; linear.
