@@ -3,7 +3,6 @@
 #include "ball.h"
 
 #include "../render/arena.h"
-#include "../render/drawing_primitives.h"
 #include "../shell/globals.h"
 #include "../sound/sound_effects.h"
 
@@ -43,10 +42,6 @@ static float clamp_inside(float v, float half_extent, float r) {
 void ball_class::ride_on(float px, float py) {
     x = clamp_inside(px, arena.width / 2, radius);
     y = clamp_inside(py, arena.height / 2, radius);
-}
-
-void ball_class::draw() {
-    draw_image_aligned(&ball_img, x, y, z, 0.5f, 0.5f, 1.0f);
 }
 
 void apply_drag(float* vel, float drag) {

@@ -23,7 +23,7 @@ class ball_class {
     // Rests on a paddle at (px, py), but keeps the centre at least the radius inside every
     // wall, so a waiting ball never reaches into one.
     void ride_on(float px, float py);
-    void draw();
+    void draw(); // defined in render/ball_and_paddles.cpp
 };
 
 extern ball_class ball;

@@ -1,9 +1,10 @@
-// The paddles: motion bookkeeping, colours and drawing, the hit test, strikes and misses at
-// the two faces, the computer's follow law and the mouse mapping of the player's paddle.
+// The paddles: motion bookkeeping, the hit test, strikes and misses at the two faces, the
+// computer's follow law and the mouse mapping of the player's paddle. Their colours and drawing
+// are in render/ball_and_paddles.cpp.
 #include "paddle.h"
 
+#include "../kit/bitmap.h"
 #include "../render/arena.h"
-#include "../render/drawing_primitives.h"
 #include "../shell/globals.h"
 #include "../sound/sound_effects.h"
 #include "ball.h"
@@ -21,33 +22,11 @@ static const float curve_bonus_points = 150;
 static const float super_curve_bonus_points = 300;
 static const float difficulty_step = 0.001f; // per point the player wins
 static const float point_pause = 75;         // frames at deltaTime 1
-static const int outline_count = 3;          // nested outlines, each inset one world unit
 static const float max_follow_share = 1;     // of the gap the computer may close in one frame
 
 paddle_class::paddle_class(float zz)
     : x(0), y(0), z(zz), previous_x(0), previous_y(0), width(paddle_width), height(paddle_height),
       color_on(0), color1(), color2() {}
-
-void paddle_class::set_colors(ol::Rgba c1, ol::Rgba c2) {
-    color1 = c1, color2 = c2;
-}
-
-void paddle_class::swap_colors() {
-    color_on = color_on + 1;
-    if (color_on > 1)
-        color_on = 0;
-}
-
-ol::Rgba paddle_class::get_current_color() const {
-    return color_on > 0 ? color2 : color1;
-}
-
-void paddle_class::draw() {
-    draw_image_aligned(&paddle_img, x, y, z, 0.5f, 0.5f, 1.0f);
-    for (int d = 0; d < outline_count; d++)
-        draw_box(x - width / 2 + d, y - height / 2 + d, x + width / 2 - d, y + height / 2 - d, z,
-                 get_current_color());
-}
 
 bool ball_in_paddle_range(paddle_class* paddle) {
     float r = ball.radius;

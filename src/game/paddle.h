@@ -21,6 +21,7 @@ class paddle_class {
     float get_curve_x() const { return previous_x - x; }
     float get_curve_y() const { return previous_y - y; }
 
+    // Colours and drawing: defined in render/ball_and_paddles.cpp.
     void set_colors(ol::Rgba c1, ol::Rgba c2);
     void swap_colors();
     ol::Rgba get_current_color() const;

@@ -3,7 +3,6 @@
 #include "rules.h"
 
 #include "../render/arena.h"
-#include "../render/scene.h"
 #include "../shell/globals.h"
 #include "../sound/sound_effects.h"
 #include "ball.h"
@@ -128,4 +127,11 @@ void logic() {
     }
 
     update_arena_color();
+}
+
+void start_new_game() {
+    game_over_counter = 0;
+    set_values_to_default();
+    mouse_up = false;
+    logic();
 }

@@ -14,3 +14,6 @@ int level_number();   // level_value() truncated towards zero
 
 void set_values_to_default();
 void logic();
+// A new game from the title or GAME OVER: counters and values to their defaults, the click
+// latch closed (the click that started it must not also serve), one logic step.
+void start_new_game();

@@ -20,3 +20,11 @@ class arena_class {
 };
 
 extern arena_class arena;
+
+// --- The frames' colour by level band, filled once by set_colors() at start-up -------------
+extern ol::Rgba level_5_color, level_10_color, level_15_color, level_20_color, level_25_color,
+    level_30_color, level_35_color, level_40_color, level_45_color, level_50_color;
+
+void set_colors();
+// arena.color from the level: one colour per band of five levels, the last above 45.
+void update_arena_color();

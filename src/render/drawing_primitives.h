@@ -1,5 +1,7 @@
-// Projection of world points to the screen, and drawing at a depth. Every helper returns 1
-// when it drew nothing (behind the camera, null image) and 0 when it drew.
+// Projection of world points to the screen, and drawing at a depth. The helpers that take a
+// depth return 1 when they leave the drawing out (the depth is level with or behind the
+// camera, or the picture pointer is null) and 0 when they hand it to the kit. A picture that
+// failed to load is not null: it is handed on, returns 0, and the kit draws nothing of it.
 #pragma once
 
 #include "../kit/ol.h"

@@ -1,19 +1,21 @@
 // One frame of the game: the world from back to front, the heads-up display, the message after
-// a point, the modal game-over screen and the F12 screenshot; the arena colour by level.
+// a point, the modal game-over screen and the F12 screenshot; the wait that the title screen
+// and the game-over screen share.
 #include "scene.h"
 
 #include "../game/ball.h"
 #include "../game/paddle.h"
 #include "../game/rules.h"
 #include "../shell/globals.h"
-#include "../shell/program.h"
 #include "../timing/fps_counter.h"
 #include "arena.h"
 
 #include <allegro.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 // --- Heads-up display layout, pixels ---------------------------------------------------------
 static const int HUD_MARGIN_X = 30;      // left margin of the lives, right margin of the level
@@ -23,16 +25,15 @@ static const int LIFE_INSET = 6;         // further offset of the icons from bot
 static const int SCORE_FROM_BOTTOM = 20; // the score's centre point above the bottom edge
 
 static const char* const SCREENSHOT_FILE = "screenshot.png";
+// Pause between two looks at the mouse and the keys while a screen waits, milliseconds.
+static const int WAIT_REST_MS = 1;
 
-// Writes a float the way an output stream does by default: six significant digits, trailing
-// zeros dropped, exponent form when the exponent is below -4 or at least 6.
-static void format_float(char* buf, size_t size, float value) {
-    snprintf(buf, size, "%g", static_cast<double>(value));
-}
-
+// Written the way an output stream writes a float by default: six significant digits, trailing
+// zeros dropped, exponent form when the exponent is below -4 or at least 6. At most 13
+// characters, within a string's own small buffer: no heap.
 std::string format_score(float score) {
     char buf[32];
-    format_float(buf, sizeof buf, score);
+    snprintf(buf, sizeof buf, "%g", static_cast<double>(score));
     return std::string(buf);
 }
 
@@ -61,9 +62,7 @@ static const std::string& current_score_text(float score) {
     uint32_t bits;
     memcpy(&bits, &score, sizeof bits);
     if (!score_text_valid || bits != score_text_bits) {
-        char buf[32];
-        format_float(buf, sizeof buf, score);
-        score_text = buf;
+        score_text = format_score(score);
         score_text_bits = bits;
         score_text_valid = true;
     }
@@ -95,6 +94,21 @@ void draw_hud() {
                         static_cast<float>(SCREEN_H - SCORE_FROM_BOTTOM), &LargeFont);
 }
 
+// Allegro keeps mouse_b and key current in the background; the wait only looks, resting a
+// moment between looks.
+bool wait_for_click_or_escape() {
+    while (!close_requested) {
+        if (mouse_b == 0)
+            mouse_up = true;
+        if ((mouse_b & 1) && mouse_up)
+            return true;
+        if (key[KEY_ESC])
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_REST_MS));
+    }
+    return false;
+}
+
 // Shows the game-over screen once and waits for a fresh left click or Escape; then a new game
 // begins in this same frame. Returns false when a close request ended the wait instead: no new
 // game then, and the run ends after this frame.
@@ -108,25 +122,11 @@ static bool game_over_screen() {
     // However long the player looks at this screen, the wait is no frame time: left in a
     // measurement it would make the next game's time scale huge.
     ol::FpsCounter::Pause();
-    bool done = false;
-    while (!done && !close_requested) {
-        if (mouse_b == 0)
-            mouse_up = true;
-        if ((mouse_b & 1) && mouse_up)
-            done = true;
-        if (key[KEY_ESC])
-            done = true;
-        if (!done)
-            rest_while_waiting();
-    }
+    const bool answered = wait_for_click_or_escape();
     ol::FpsCounter::Resume();
-    if (!done)
+    if (!answered)
         return false;
-
-    game_over_counter = 0;
-    set_values_to_default();
-    mouse_up = false;
-    logic();
+    start_new_game();
     return true;
 }
 
@@ -176,33 +176,4 @@ void draw_screen() {
 
     if (key[KEY_F12])
         save_screenshot();
-}
-
-void set_colors() {
-    level_5_color = ol::Rgba(255, 0, 0, 255);
-    level_10_color = ol::Rgba(180, 0, 144, 255);
-    level_15_color = ol::Rgba(0, 81, 173, 255);
-    level_20_color = ol::Rgba(59, 83, 0, 255);
-    level_25_color = ol::Rgba(64, 255, 255, 255);
-    level_30_color = ol::Rgba(131, 46, 0, 255);
-    level_35_color = ol::Rgba(81, 255, 0, 255);
-    level_40_color = ol::Rgba(255, 0, 255, 255);
-    level_45_color = ol::Rgba(255, 255, 0, 255);
-    level_50_color = ol::Rgba(255, 255, 255, 255);
-}
-
-void update_arena_color() {
-    // Each band of five levels has its colour; everything above 45 shares the last one.
-    const ol::Rgba* const by_band[] = {&level_5_color,  &level_10_color, &level_15_color,
-                                       &level_20_color, &level_25_color, &level_30_color,
-                                       &level_35_color, &level_40_color, &level_45_color};
-    const int band_count = sizeof by_band / sizeof by_band[0];
-
-    int level = level_number();
-    if (level > 5 * band_count) {
-        arena.color = level_50_color;
-        return;
-    }
-    int band = level <= 5 ? 0 : (level - 1) / 5; // smallest multiple of 5 at least level
-    arena.color = *by_band[band];
 }

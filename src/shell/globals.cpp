@@ -1,14 +1,17 @@
-// Every global object of the program, defined in one place so that they are built in this
-// order before main runs (and destroyed in the reverse order): the log first, so that
-// "program.log" is emptied before anything else happens.
+// The program's shared objects with constructors, defined here together so that they are
+// built in this order before main runs (and destroyed in the reverse order): the log first, so
+// that "program.log" is emptied before anything else happens. Plain values follow. The state
+// of each module (the rules, the hum, the arena colours, the timing) is defined in its own file.
 #include "globals.h"
 
 #include "../game/ball.h"
 #include "../game/paddle.h"
+#include "../kit/ol.h"
 #include "../render/arena.h"
 #include "../render/camera.h"
-#include "../render/scene.h"
 #include "controls_manager.h"
+
+#include <fstream>
 
 std::ofstream log_file("program.log", std::ios::out | std::ios::trunc);
 ol::TextRenderer SmallFont;
@@ -19,11 +22,9 @@ ol::Bitmap paddle_img;
 ol::Bitmap ball_img;
 ol::Bitmap life_img;
 ol::Bitmap Kelvo_title_img;
-ol::Rgba level_5_color, level_10_color, level_15_color, level_20_color, level_25_color,
-    level_30_color, level_35_color, level_40_color, level_45_color, level_50_color;
 arena_class arena;
 paddle_class player(0);
-paddle_class enemy(-700);
+paddle_class enemy(arena_depth);
 ball_class ball;
 
 // Plain values, set before any constructor runs.

@@ -1,13 +1,18 @@
 // What the program shares across its modules: the frame's time scale, the click latch, the
 // quit flag, the game tick, the log, and the loaded fonts, pictures and samples.
+// Declarations only: the kit's classes, Allegro's SAMPLE and the log's stream are declared
+// ahead, so that a module takes in the kit headers it uses itself.
 #pragma once
 
-#include "../kit/ol.h"
 #include <atomic>
 #include <cstdint>
-#include <fstream>
+#include <iosfwd>
 #include <string>
 
+namespace ol {
+class Bitmap;
+class TextRenderer;
+} // namespace ol
 struct SAMPLE;
 
 // --- Live for the whole run; written by the frame loop and the title screen -------------

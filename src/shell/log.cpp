@@ -2,6 +2,8 @@
 // log_file is built, before main runs).
 #include "globals.h"
 
+#include <fstream>
+
 // One line per call. No flush: the text reaches the file when the stream's buffer fills or
 // when the log is closed.
 void log(std::string message) {

@@ -1,9 +1,8 @@
 // Start-up, title screen and the game tick.
 #pragma once
 
-void setup();              // random seed, Allegro, the kit, the screen, the sound
-bool load_fonts();         // true when at least one font failed
-void open_program();       // keys, pictures, samples, colours, title screen, tick, arena colours
-void title_screen();       // shows the title picture, waits for a click or Escape, starts a game
-void my_timer_handler();   // the 100 Hz game tick: one atomic increment
-void rest_while_waiting(); // a short sleep between two looks of the title and GAME OVER waits
+void setup();            // random seed, Allegro, the kit, the screen, the sound
+bool load_fonts();       // true when at least one font failed
+void open_program();     // keys, pictures, samples, colours, title screen, tick, arena colours
+void title_screen();     // shows the title picture, waits for a click or Escape, starts a game
+void my_timer_handler(); // the 100 Hz game tick: one atomic increment

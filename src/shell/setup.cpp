@@ -4,17 +4,17 @@
 
 #include "../game/paddle.h"
 #include "../game/rules.h"
+#include "../kit/ol.h"
+#include "../render/arena.h"
 #include "../render/scene.h"
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
 #include "globals.h"
 #include <allegro.h>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 
 using namespace ol;
 
@@ -34,8 +34,6 @@ static const char* const WINDOW_CLASS = "Kelvo";
 static const char* const WINDOW_ICONS[] = {
     "icons/org.kelvo.Kelvo-48.png", "icons/org.kelvo.Kelvo-64.png", "icons/org.kelvo.Kelvo-128.png",
     "icons/org.kelvo.Kelvo-256.png"};
-// Pause between two looks at the mouse and the keys while a screen waits, milliseconds.
-static const int WAIT_REST_MS = 1;
 
 static_assert(std::atomic<bool>::is_always_lock_free,
               "the close request is set from a signal handler");
@@ -60,10 +58,6 @@ static void install_close_handlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
-}
-
-void rest_while_waiting() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_REST_MS));
 }
 
 // allegro_message shows a box once Allegro runs; before that it prints to standard output
@@ -160,26 +154,14 @@ void title_screen() {
     Kelvo_title_img.Blit(x, y, 1.0f);
     Canvas::Refresh();
 
-    // Allegro keeps mouse_b and key current in the background; the wait only looks, resting
-    // a moment between looks. Without a screen there is no window to click in or press Escape
-    // on: no wait then.
-    while (Setup::IsScreenOpen() && !close_requested) {
-        if (mouse_b == 0)
-            mouse_up = true;
-        if ((mouse_b & 1) && mouse_up)
-            break;
-        if (key[KEY_ESC])
-            break;
-        rest_while_waiting();
-    }
+    // Without a screen there is no window to click in or press Escape on: no wait then.
+    if (Setup::IsScreenOpen())
+        wait_for_click_or_escape();
     if (close_requested) {
         abort_game = true; // closed on the title: the run ends without starting a game
         return;
     }
 
-    game_over_counter = 0;
-    set_values_to_default();
-    mouse_up = false; // the click that left the title must not also serve
-    logic();          // deltaTime is still 1.2 here and the tick not yet running
+    start_new_game(); // deltaTime is still 1.2 here and the tick not yet running
     play_paddle_sound();
 }

@@ -1,5 +1,7 @@
 // The one place where a sample reaches Allegro's mixer; tests point these at recorders.
-// Callers hand on only loaded samples and values already within 0..255.
+// Callers hand on only loaded samples, volume and pan within 0..255, and the frequency in
+// per mille of the recorded pitch (1000 as recorded; the strikes draw 900..1100, the hum
+// rises above 1000).
 #pragma once
 
 struct SAMPLE;

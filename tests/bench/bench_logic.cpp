@@ -4,7 +4,7 @@
 #include "game/ball.h"
 #include "game/paddle.h"
 #include "game/rules.h"
-#include "render/scene.h"
+#include "render/arena.h"
 #include "shell/globals.h"
 
 #include <allegro.h>
