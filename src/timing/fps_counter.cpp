@@ -22,6 +22,7 @@ int32_t FpsCounter::quickFPC = 10;
 int32_t FpsCounter::normalFPC = 50;
 float FpsCounter::actionLimit = 0.3f;
 bool FpsCounter::useAdvanced = true;
+int (*FpsCounter::installTimer)(void (*)(void), long) = install_int;
 
 // Runs on Allegro's timer thread: nothing but the count.
 void FpsCounter::Tick() {
@@ -37,7 +38,7 @@ void FpsCounter::Start(float referenceFps) {
     framesPerCheck = normalFPC;
     LOCK_VARIABLE(timer);
     LOCK_FUNCTION(Tick);
-    install_int(Tick, TICK_PERIOD_MS); // without a tick no window ever closes
+    installTimer(Tick, TICK_PERIOD_MS); // without a tick no window ever closes
 }
 
 float FpsCounter::NewFrameStarted() {

@@ -34,6 +34,10 @@ class FpsCounter {
     static int32_t normalFPC;
     static float actionLimit;
     static bool useAdvanced;
+
+    // Starts the 1 ms tick: Allegro's install_int. Tests that drive the count by hand put a
+    // recorder here instead.
+    static int (*installTimer)(void (*proc)(void), long speed);
 };
 
 } // namespace ol

@@ -2,6 +2,7 @@
 // rally in flight, in the same run, and a breakdown of the frame by part.
 //   bench_frame [frames] [data folder]
 // Run it on a display, e.g. tests/harness/with-xvfb.sh build/test/tests/bench_frame.
+#include "fresh_game.h"
 #include "game/ball.h"
 #include "game/paddle.h"
 #include "game/rules.h"
@@ -43,11 +44,10 @@ static void load_resources(const std::string& data) {
 
 // A rally in flight: the ball served and half-way down the arena, a few points won and lost.
 static void set_up_rally() {
+    fresh_game();
     const ol::Rgba blue(0, 0, 255, 255);
     player.set_colors(blue, blue);
     enemy.set_colors(blue, blue);
-    set_colors();
-    set_values_to_default();
     difficulty_level = 0.027f;
     player_score = 12350;
     player_lives = 3;

@@ -1,20 +1,13 @@
 // Cost of one game step of play with the ball in flight: mouse mapping, click latch, the
 // sideways and depth flight, the face tests and the computer's paddle, the arena colour.
 // Samples are not loaded, so the sound calls stop before the mixer, as with no sound card.
-#include "game/ball.h"
-#include "game/paddle.h"
-#include "game/rules.h"
-#include "render/arena.h"
-#include "shell/globals.h"
+#include "fresh_game.h"
+#include "null_platform.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// SCREEN_W and SCREEN_H read the screen driver; no screen is opened here, so a driver record
-// carrying only the 800 x 600 size stands in for it.
-GFX_DRIVER fake_screen;
 
 // A ball in the middle of the arena on its way to the computer, curving gently.
 ball_class ball_in_flight() {
@@ -27,16 +20,13 @@ ball_class ball_in_flight() {
     return b;
 }
 
+// A fresh game on a screen that has only its size, the mouse a little off centre.
 void set_up_play() {
-    fake_screen.w = 800;
-    fake_screen.h = 600;
-    gfx_driver = &fake_screen;
-    set_colors();
-    set_values_to_default();
-    deltaTime = 1.0f;
+    null_platform::fake_screen();
+    null_platform::reset_input();
+    fresh_game();
     mouse_x = 420;
     mouse_y = 310;
-    mouse_b = 0;
 }
 
 // Each iteration puts the ball back mid-flight (a 40-byte copy) so that every step is a
@@ -51,7 +41,7 @@ void play_step(benchmark::State& state, bool ticked) {
         logic();
         benchmark::DoNotOptimize(ball.z);
     }
-    gfx_driver = nullptr;
+    null_platform::no_screen();
 }
 
 // A frame that saw a 100 Hz tick: the hum update and the debug text are built too.

@@ -3,7 +3,9 @@
 // screenshot.
 #include <gtest/gtest.h>
 
+#include "fresh_game.h"
 #include "kit_support.h"
+#include "null_platform.h"
 
 #include "game/ball.h"
 #include "game/paddle.h"
@@ -78,33 +80,25 @@ class Scene : public ::testing::Test {
         set_colors();
     }
 
-    // A game just begun: the ball waits on the player's paddle in the middle.
+    // A game just begun: the ball waits on the player's paddle in the middle. Sounds are
+    // recorded, not played.
     void SetUp() override {
         ASSERT_TRUE(LargeFont.IsValid());
         ASSERT_GT(life_img.Width(), 0);
-        camera.set_to_origin();
-        difficulty_level = 0.024f;
-        player_score = 0;
-        player_lives = 4;
-        win_lose_counter = 0;
-        game_over_counter = 0;
-        player_foul = false;
-        mouse_up = true;
-        key[KEY_F12] = 0;
-        key[KEY_ESC] = 0;
+        null_platform::reset_input();
+        mixer.start();
+        fresh_game();
         const ol::Rgba blue(0, 0, 255, 255);
-        for (paddle_class* p : {&player, &enemy}) {
-            p->reposition(0, 0);
-            p->set_colors(blue, blue);
-            p->color_on = 0;
-        }
-        ball.set_for_serve(0, 0);
+        player.set_colors(blue, blue);
+        enemy.set_colors(blue, blue);
     }
 
     void TearDown() override {
-        key[KEY_F12] = 0;
-        key[KEY_ESC] = 0;
+        mixer.stop();
+        null_platform::reset_input();
     }
+
+    null_platform::RecordingMixer mixer;
 
     // What the frame loop does around the drawing, minus the flip.
     static Screen frame() {

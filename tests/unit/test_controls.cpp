@@ -1,4 +1,5 @@
 // The registry of watched keys and the keypad keys that move the camera.
+#include "null_platform.h"
 #include "render/camera.h"
 #include "shell/controls_manager.h"
 #include "shell/globals.h"
@@ -26,10 +27,7 @@ class ControlsTest : public ::testing::Test {
         input_controller.button.clear();
         camera.set_to_origin();
     }
-    static void release_all() {
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
-    }
+    static void release_all() { null_platform::reset_input(); }
     // One pass of the frame loop as far as the keys go.
     static void pass() {
         input_controller.update();

@@ -1,6 +1,6 @@
 // Frame-rate counter: windows, time scale and the adaptive window length. The millisecond
 // count is driven by hand, so every figure is exact and nothing depends on the machine.
-#include "fps_counter_start_values.h"
+#include "null_platform.h"
 #include "timing/fps_counter.h"
 
 #include <allegro.h>
@@ -8,36 +8,23 @@
 
 #include <vector>
 
+using null_platform::installed_timer;
 using ol::FpsCounter;
-
-// Allegro's timer cannot start without a display, so the unit tests take its place here and
-// record what Start asks for.
-static void (*installed_proc)(void) = nullptr;
-static long installed_speed = 0;
-static int install_calls = 0;
-
-int install_int(void (*proc)(void), long speed) {
-    installed_proc = proc;
-    installed_speed = speed;
-    ++install_calls;
-    return 0;
-}
 
 class FpsCounterTest : public ::testing::Test {
   protected:
+    // Start records what it asks of the timer instead of starting one.
     void SetUp() override {
-        reset_fps_counter();
-        installed_proc = nullptr;
-        installed_speed = 0;
-        install_calls = 0;
+        manual_timer.start();
         clock_ms = 0.0;
     }
+    void TearDown() override { manual_timer.stop(); }
 
     // One frame at the given rate: the milliseconds that pass during the previous frame reach
     // the counter, then the new frame starts.
     float frame(double rate) {
         double next = clock_ms + 1000.0 / rate;
-        FpsCounter::timer += (int)next - (int)clock_ms;
+        null_platform::ManualTimer::pass_ms((int)next - (int)clock_ms);
         clock_ms = next;
         return FpsCounter::NewFrameStarted();
     }
@@ -54,6 +41,7 @@ class FpsCounterTest : public ::testing::Test {
         ASSERT_EQ(FpsCounter::timer, 0);
     }
 
+    null_platform::ManualTimer manual_timer;
     double clock_ms = 0.0;
 };
 
@@ -73,9 +61,9 @@ TEST_F(FpsCounterTest, StartResetsCountsAndInstallsTheMillisecondTick) {
     EXPECT_EQ(FpsCounter::framesPerCheck, 50);
     EXPECT_EQ(FpsCounter::fps, 45.0f) << "Start leaves the last measurement alone";
     EXPECT_EQ(FpsCounter::deltaTime, 1.5f);
-    EXPECT_EQ(install_calls, 1);
-    EXPECT_EQ(installed_proc, &FpsCounter::Tick);
-    EXPECT_EQ(installed_speed, 1);
+    EXPECT_EQ(installed_timer.calls, 1);
+    EXPECT_EQ(installed_timer.proc, &FpsCounter::Tick);
+    EXPECT_EQ(installed_timer.period, 1);
 }
 
 TEST_F(FpsCounterTest, TickAddsOneMillisecond) {

@@ -1,7 +1,6 @@
 // The GAME OVER screen's wait, reached as in the game through draw_screen(): the frame-rate
 // counter must not see the time spent waiting. No screen is open, so nothing is drawn; the
 // wait itself runs as in the game, and a second thread plays Allegro's timer and the player.
-#include "fps_counter_start_values.h"
 #include "game_world.h"
 #include "timing/fps_counter.h"
 
@@ -21,8 +20,8 @@ class GameOverScreen : public GameWorld {
   protected:
     void SetUp() override {
         GameWorld::SetUp();
-        reset_fps_counter();
-        FpsCounter::framesPerCheck = FpsCounter::normalFPC; // as Start leaves it
+        manual_timer.start();
+        FpsCounter::Start(FRAME_RATE);
         clock_ms = 0;
     }
 
@@ -30,7 +29,7 @@ class GameOverScreen : public GameWorld {
     // the new frame starts. Returns the time scale.
     float frame() {
         double next = clock_ms + 1000.0 / FRAME_RATE;
-        FpsCounter::timer += (int)next - (int)clock_ms;
+        ManualTimer::pass_ms((int)next - (int)clock_ms);
         clock_ms = next;
         return FpsCounter::NewFrameStarted();
     }
@@ -44,11 +43,11 @@ class GameOverScreen : public GameWorld {
     }
 
     void TearDown() override {
-        close_requested = false;
-        mouse_b = 0;
+        manual_timer.stop();
         GameWorld::TearDown();
     }
 
+    ManualTimer manual_timer;
     double clock_ms = 0;
 };
 

@@ -11,17 +11,7 @@ namespace {
 using namespace game_world;
 using namespace std::chrono_literals;
 
-class NewGame : public GameWorld {
-  protected:
-    void SetUp() override {
-        GameWorld::SetUp();
-        close_requested = false;
-    }
-    void TearDown() override {
-        close_requested = false;
-        GameWorld::TearDown();
-    }
-};
+class NewGame : public GameWorld {};
 
 TEST_F(NewGame, WaitAnswersAFreshClickOrEscapeUnlessAClose) {
     struct Case {

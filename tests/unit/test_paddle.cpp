@@ -322,8 +322,7 @@ TEST_F(Paddles, MouseMapsToTheArenaLessThePaddlePicture) {
         {801, 601, 400, 300, 75, 50, 0, 0},
     };
     for (const Case& c : cases) {
-        fake_screen.w = c.screen_w;
-        fake_screen.h = c.screen_h;
+        fake_screen(c.screen_w, c.screen_h);
         float x = -1, y = -1;
         map_mouse_to_arena(c.mx, c.my, c.picture_w, c.picture_h, &x, &y);
         EXPECT_FLOAT_EQ(x, c.x) << c.mx;

@@ -1,5 +1,6 @@
 // Projection of world points through the camera, and the helpers' refusal to draw anything
 // at or behind the camera.
+#include "null_platform.h"
 #include "render/camera.h"
 #include "render/drawing_primitives.h"
 #include <allegro.h>
@@ -10,29 +11,18 @@
 
 namespace {
 
-// SCREEN_W and SCREEN_H read the current graphics driver; a stand-in gives them a size without
-// opening a screen.
+// The screen has only a size (800 x 600 unless a case says otherwise).
 class ProjectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake_driver = GFX_DRIVER{};
-        set_screen(800, 600);
-        gfx_driver = &fake_driver;
+        null_platform::fake_screen();
         camera.set_to_origin();
     }
     void TearDown() override {
-        gfx_driver = nullptr;
+        null_platform::no_screen();
         camera.set_to_origin();
     }
-    void set_screen(int w, int h) {
-        fake_driver.w = w;
-        fake_driver.h = h;
-    }
-
-    static GFX_DRIVER fake_driver;
 };
-
-GFX_DRIVER ProjectionTest::fake_driver;
 
 struct ProjectionCase {
     const char* name;
@@ -66,7 +56,7 @@ const ProjectionCase projection_cases[] = {
 TEST_F(ProjectionTest, WorldPointsLandWhereTheTableSays) {
     for (const ProjectionCase& c : projection_cases) {
         SCOPED_TRACE(c.name);
-        set_screen(c.screen_w, c.screen_h);
+        null_platform::fake_screen(c.screen_w, c.screen_h);
         camera.set_to_origin();
         camera.x = c.camera_x;
         camera.y = c.camera_y;

@@ -1,7 +1,7 @@
 // Sound effects and the paddle hum: what reaches the mixer for each event. The mixer is
 // replaced by recorders, so no sound card is needed.
 #include "game/random.h"
-#include "recording_mixer.h"
+#include "null_platform.h"
 #include "shell/globals.h"
 #include "sound/sound_effects.h"
 
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using namespace null_platform;
 
 class SoundTest : public ::testing::Test {
   protected:

@@ -1,9 +1,9 @@
 // The two timer callbacks against the frame loop, with a real second thread: every tick sent
 // must be found again, once, in what the main thread takes. Also the build that runs under
 // ThreadSanitizer.
+#include "null_platform.h"
 #include "shell/globals.h"
 #include "shell/program.h"
-#include "fps_counter_start_values.h"
 #include "timing/fps_counter.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +34,15 @@ void PrintTo(const Pacing& p, std::ostream* os) {
 
 class TickThreadTest : public ::testing::TestWithParam<Pacing> {
   protected:
+    // The counter started as the game starts it; the ticks come from the test's own thread.
     void SetUp() override {
-        reset_fps_counter();
-        FpsCounter::framesPerCheck = FpsCounter::normalFPC; // as Start leaves it
+        manual_timer.start();
+        FpsCounter::Start(60.0f);
         game_counter = 0;
     }
+    void TearDown() override { manual_timer.stop(); }
+
+    null_platform::ManualTimer manual_timer;
 };
 
 TEST_P(TickThreadTest, NoTickLostOrCountedTwice) {

@@ -1,0 +1,174 @@
+// The platform the tests run the game on instead of Allegro's: a screen that has only a size,
+// input put back to rest, a mixer that records, and a frame-rate timer that is driven by hand.
+// Unit tests and benchmarks use all of it; kit tests, which open a real screen, use the input,
+// the mixer and the timer.
+#pragma once
+
+#include "shell/globals.h"
+#include "sound/sample_output.h"
+#include "timing/fps_counter.h"
+
+#include <allegro.h>
+#include <vector>
+
+namespace null_platform {
+
+// --- Screen -----------------------------------------------------------------------------------
+
+// SCREEN_W and SCREEN_H read the graphics driver; a driver record that carries only a size
+// stands in for an open screen.
+inline GFX_DRIVER screen_driver;
+
+inline void fake_screen(int w = 800, int h = 600) {
+    screen_driver = GFX_DRIVER{};
+    screen_driver.w = w;
+    screen_driver.h = h;
+    gfx_driver = &screen_driver;
+}
+
+inline void no_screen() {
+    gfx_driver = nullptr;
+}
+
+// --- Input ------------------------------------------------------------------------------------
+
+// No key down, the mouse in the middle of an 800 x 600 screen with no button held, the click
+// latch open, no close request.
+inline void reset_input() {
+    for (int i = 0; i < KEY_MAX; i++)
+        key[i] = 0;
+    mouse_x = 400;
+    mouse_y = 300;
+    mouse_b = 0;
+    mouse_up = true;
+    close_requested = false;
+}
+
+// --- Mixer ------------------------------------------------------------------------------------
+
+struct MixerCall {
+    SAMPLE* spl;
+    int vol, pan, freq, loop;
+};
+
+// What reached the mixer, in order: voices started, and changes to a playing voice.
+inline std::vector<MixerCall> played;
+inline std::vector<MixerCall> adjusted;
+
+inline void record_play(SAMPLE* spl, int vol, int pan, int freq, int loop) {
+    played.push_back({spl, vol, pan, freq, loop});
+}
+inline void record_adjust(SAMPLE* spl, int vol, int pan, int freq, int loop) {
+    adjusted.push_back({spl, vol, pan, freq, loop});
+}
+
+// The sound effects skip null samples, so each stand-in is an object of its own; only its
+// address matters, nothing reads it.
+inline SAMPLE close_return, far_return, wall_near, wall_far, hum, hum_wet, win, lose;
+
+inline int count_plays(SAMPLE* spl) {
+    int n = 0;
+    for (const MixerCall& p : played)
+        n += p.spl == spl;
+    return n;
+}
+
+// Points the mixer at the recorders (clearing them) and the sample globals at the stand-ins.
+// stop() puts the real mixer back and the sample globals to null.
+class RecordingMixer {
+  public:
+    void start() {
+        saved_play_ = sample_play;
+        saved_adjust_ = sample_adjust;
+        sample_play = record_play;
+        sample_adjust = record_adjust;
+        played.clear();
+        adjusted.clear();
+        ball_return_close_smp = &close_return;
+        ball_return_far_smp = &far_return;
+        ball_wall_bounce_smp = &wall_near;
+        ball_wall_bounce_far_smp = &wall_far;
+        paddle_smp = &hum;
+        paddle_wet_smp = &hum_wet;
+        win_smp = &win;
+        lose_smp = &lose;
+    }
+    void stop() {
+        sample_play = saved_play_;
+        sample_adjust = saved_adjust_;
+        ball_return_close_smp = ball_return_far_smp = ball_wall_bounce_smp = nullptr;
+        ball_wall_bounce_far_smp = paddle_smp = paddle_wet_smp = win_smp = lose_smp = nullptr;
+    }
+
+  private:
+    sample_play_function saved_play_ = nullptr, saved_adjust_ = nullptr;
+};
+
+// --- Frame-rate timer -------------------------------------------------------------------------
+
+// The counter's values as the program starts, read from the counter itself before any test
+// runs (its variables are constants until the first call changes them).
+struct FpsCounterValues {
+    float defaultFps;
+    float fps, deltaTime, actionLimit;
+    int32_t framesPerCheck, quickFPC, normalFPC;
+    bool useAdvanced;
+};
+inline const FpsCounterValues fps_counter_at_start = {
+    ol::FpsCounter::defaultFps,     ol::FpsCounter::fps,
+    ol::FpsCounter::deltaTime,      ol::FpsCounter::actionLimit,
+    ol::FpsCounter::framesPerCheck, ol::FpsCounter::quickFPC,
+    ol::FpsCounter::normalFPC,      ol::FpsCounter::useAdvanced};
+
+// Puts the counter back to how the program starts: no window under way, nothing paused.
+inline void reset_fps_counter() {
+    using ol::FpsCounter;
+    const FpsCounterValues& v = fps_counter_at_start;
+    FpsCounter::defaultFps = v.defaultFps;
+    FpsCounter::timer = 0;
+    FpsCounter::frameCount = 0;
+    FpsCounter::fps = v.fps;
+    FpsCounter::deltaTime = v.deltaTime;
+    FpsCounter::paused = false;
+    FpsCounter::pausedTimer = 0;
+    FpsCounter::framesPerCheck = v.framesPerCheck;
+    FpsCounter::quickFPC = v.quickFPC;
+    FpsCounter::normalFPC = v.normalFPC;
+    FpsCounter::actionLimit = v.actionLimit;
+    FpsCounter::useAdvanced = v.useAdvanced;
+}
+
+// What FpsCounter::Start asked of the timer: no real timer starts, the test moves the clock.
+struct InstalledTimer {
+    void (*proc)(void) = nullptr;
+    long period = 0;
+    int calls = 0;
+};
+inline InstalledTimer installed_timer;
+
+inline int record_install(void (*proc)(void), long period) {
+    installed_timer.proc = proc;
+    installed_timer.period = period;
+    ++installed_timer.calls;
+    return 0;
+}
+
+// Points the counter's timer installation at the recorder (clearing it) and the counter to its
+// start values; stop() puts Allegro's timer back.
+class ManualTimer {
+  public:
+    void start() {
+        saved_ = ol::FpsCounter::installTimer;
+        ol::FpsCounter::installTimer = record_install;
+        installed_timer = InstalledTimer{};
+        reset_fps_counter();
+    }
+    void stop() { ol::FpsCounter::installTimer = saved_; }
+    // As many 1 ms ticks as the milliseconds given.
+    static void pass_ms(int ms) { ol::FpsCounter::timer += ms; }
+
+  private:
+    int (*saved_)(void (*)(void), long) = nullptr;
+};
+
+} // namespace null_platform
