@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "kit_support.h"
+#include "picture_bytes.h"
 
 #include <allegro.h>
 #include <alleggl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +33,23 @@ void clear_screen() {
     ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
 }
 
+InkBox ink_box(const std::vector<uint8_t>& screen, int x0, int y0, int x1, int y1, int threshold) {
+    InkBox b;
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+            const uint8_t* p = &screen[(size_t(y) * SCREEN_W + x) * 4];
+            const int v = std::max({p[0], p[1], p[2]});
+            if (v > 0 && v < 255)
+                b.partial++;
+            if (v <= threshold)
+                continue;
+            b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+            b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+            b.brightest = std::max(b.brightest, v);
+        }
+    return b;
+}
+
 const std::string& scratch_folder() {
     static std::string folder;
     if (folder.empty()) {
@@ -48,72 +67,14 @@ std::string write_scratch_file(const std::string& name, const std::vector<uint8_
     return path;
 }
 
-static void put16(std::vector<uint8_t>& v, unsigned x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-static void put32(std::vector<uint8_t>& v, unsigned x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
-
-static std::vector<uint8_t> make_bmp(int w, int h, int bits, const std::vector<uint8_t>& rgba) {
-    const int bytes_pp = bits / 8;
-    const int stride = (w * bytes_pp + 3) / 4 * 4;
-    std::vector<uint8_t> v;
-    v.push_back('B');
-    v.push_back('M');
-    put32(v, 54 + stride * h);
-    put32(v, 0);
-    put32(v, 54);
-    put32(v, 40);
-    put32(v, w);
-    put32(v, h); // bottom row first
-    put16(v, 1);
-    put16(v, bits);
-    put32(v, 0);
-    put32(v, stride * h);
-    put32(v, 2835);
-    put32(v, 2835);
-    put32(v, 0);
-    put32(v, 0);
-    for (int y = h - 1; y >= 0; y--) {
-        size_t start = v.size();
-        for (int x = 0; x < w; x++) {
-            const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
-            v.push_back(p[2]);
-            v.push_back(p[1]);
-            v.push_back(p[0]);
-            if (bytes_pp == 4)
-                v.push_back(p[3]);
-        }
-        while (v.size() - start < size_t(stride))
-            v.push_back(0);
-    }
-    return v;
-}
-
 std::vector<uint8_t> make_bmp24(int w, int h, const std::vector<uint8_t>& rgba) {
-    return make_bmp(w, h, 24, rgba);
+    return picture_bytes::bmp_from_rgba(w, h, 24, rgba);
 }
 std::vector<uint8_t> make_bmp32(int w, int h, const std::vector<uint8_t>& rgba) {
-    return make_bmp(w, h, 32, rgba);
+    return picture_bytes::bmp_from_rgba(w, h, 32, rgba);
 }
-
 std::vector<uint8_t> make_tga(int w, int h, int bits, const std::vector<uint8_t>& rgba) {
-    std::vector<uint8_t> v = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    put16(v, w);
-    put16(v, h);
-    v.push_back(uint8_t(bits));
-    v.push_back(bits == 32 ? 0x28 : 0x20); // top row first (+ 8 alpha bits)
-    for (size_t i = 0; i < size_t(w) * h; i++) {
-        v.push_back(rgba[i * 4 + 2]);
-        v.push_back(rgba[i * 4 + 1]);
-        v.push_back(rgba[i * 4]);
-        if (bits == 32)
-            v.push_back(rgba[i * 4 + 3]);
-    }
-    return v;
+    return picture_bytes::tga_from_rgba(w, h, bits, rgba);
 }
 
 std::vector<uint8_t> two_halves(int w, int h, Pixel left, Pixel right) {

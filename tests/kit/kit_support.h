@@ -17,6 +17,17 @@ Pixel read_pixel(int x, int y);
 std::vector<uint8_t> read_screen();
 // Back buffer to opaque black.
 void clear_screen();
+
+// The smallest box around the drawn pixels of a read_screen() inside [x0, x1] x [y0, y1]
+// (inclusive), a pixel counting as drawn when a colour channel is above threshold. Also the
+// brightest channel among the drawn pixels and how many pixels there are neither black nor
+// full (antialiased edges). Empty (right and bottom -1) when nothing is drawn.
+struct InkBox {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    int brightest = 0, partial = 0;
+    bool empty() const { return right < left; }
+};
+InkBox ink_box(const std::vector<uint8_t>& screen, int x0, int y0, int x1, int y1, int threshold);
 // A folder of this run's own, created on first use.
 const std::string& scratch_folder();
 // Bytes to a file in the scratch folder; returns its full name.

@@ -46,22 +46,9 @@ struct Screen {
         return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance &&
                std::abs(p.b - b) <= tolerance;
     }
-    // The smallest box holding every inked pixel inside [x0, x1] x [y0, y1]; empty when
-    // right < left.
-    struct Box {
-        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-        bool empty() const { return right < left; }
-    };
-    Box ink_box(int x0, int y0, int x1, int y1) const {
-        Box b;
-        for (int y = y0; y <= y1; y++)
-            for (int x = x0; x <= x1; x++)
-                if (inked(x, y)) {
-                    b.left = std::min(b.left, x), b.right = std::max(b.right, x);
-                    b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
-                }
-        return b;
-    }
+    // The smallest box holding every inked pixel inside [x0, x1] x [y0, y1].
+    using Box = InkBox;
+    Box ink_box(int x0, int y0, int x1, int y1) const { return ::ink_box(px, x0, y0, x1, y1, INK); }
 };
 
 std::string data_file(const char* name) {

@@ -83,27 +83,11 @@ TEST(TextRenderer, WidthAndHeightFollowTheFontsAdvancesAndAscender) {
     }
 }
 
-// Bounding box of the lit pixels in a screen region.
-struct Ink {
-    int left = 10000, right = -1, top = 10000, bottom = -1, brightest = 0, partial = 0;
-};
+// The box around the lit pixels of a screen region, x1 and y1 inclusive.
+const int LIT = 99; // a channel above this counts as lit
 
-static Ink find_ink(const std::vector<uint8_t>& screen, int x0, int y0, int x1, int y1) {
-    Ink ink;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) {
-            const int v = screen[(size_t(y) * SCREEN_W + x) * 4];
-            if (v > 0 && v < 255)
-                ink.partial++;
-            if (v < 100)
-                continue;
-            ink.left = std::min(ink.left, x);
-            ink.right = std::max(ink.right, x);
-            ink.top = std::min(ink.top, y);
-            ink.bottom = std::max(ink.bottom, y);
-            ink.brightest = std::max(ink.brightest, v);
-        }
-    return ink;
+static InkBox find_ink(const std::vector<uint8_t>& screen, int x0, int y0, int x1, int y1) {
+    return ink_box(screen, x0, y0, x1, y1, LIT);
 }
 
 TEST(TextRenderer, PrintPutsInkAboveTheBaseLineFromX) {
@@ -112,7 +96,7 @@ TEST(TextRenderer, PrintPutsInkAboveTheBaseLineFromX) {
     const int ascender = font.Height("H");
     clear_screen();
     font.Print("HELLO", 100, 200);
-    const Ink ink = find_ink(read_screen(), 0, 0, 800, 600);
+    const InkBox ink = find_ink(read_screen(), 0, 0, 799, 599);
     EXPECT_GE(ink.left, 100);
     EXPECT_LE(ink.left, 100 + 6);
     EXPECT_NEAR(ink.right, 100 + font.Width("HELLO"), 8);
@@ -131,8 +115,8 @@ TEST(TextRenderer, LaterLinesAreOneAscenderLowerAndColourIsTheRenderers) {
     clear_screen();
     font.Print("H\nH", 300, 100);
     const auto screen = read_screen();
-    const Ink first = find_ink(screen, 0, 0, 800, 100);
-    const Ink second = find_ink(screen, 0, 101, 800, 600);
+    const InkBox first = find_ink(screen, 0, 0, 799, 99);
+    const InkBox second = find_ink(screen, 0, 101, 799, 599);
     ASSERT_GE(first.bottom, 0);
     ASSERT_GE(second.bottom, 0);
     EXPECT_NEAR(second.bottom - first.bottom, ascender, 1);
@@ -148,8 +132,8 @@ TEST(TextRenderer, ItalicLeansToTheRight) {
     clear_screen();
     italic.Print("I", 100, 100);
     const auto screen = read_screen();
-    const Ink top = find_ink(screen, 0, 70, 800, 75);
-    const Ink base = find_ink(screen, 0, 95, 800, 100);
+    const InkBox top = find_ink(screen, 0, 70, 799, 74);
+    const InkBox base = find_ink(screen, 0, 95, 799, 99);
     EXPECT_GT(top.left, base.left + 5);
 }
 
@@ -182,7 +166,7 @@ TEST(TextRenderer, BadFontFilesFailAndDrawNothing) {
         EXPECT_EQ(font.Height("text"), 0);
         clear_screen();
         font.Print("text", 100, 100);
-        EXPECT_EQ(find_ink(read_screen(), 0, 0, 800, 600).bottom, -1);
+        EXPECT_EQ(find_ink(read_screen(), 0, 0, 799, 599).bottom, -1);
     }
 }
 
@@ -194,5 +178,5 @@ TEST(TextRenderer, CharactersOutsidePrintableAsciiAreSkipped) {
     EXPECT_EQ(font.Width(""), 0);
     clear_screen();
     font.Print("\x7F\xFF\t", 100, 100);
-    EXPECT_EQ(find_ink(read_screen(), 0, 0, 800, 600).bottom, -1);
+    EXPECT_EQ(find_ink(read_screen(), 0, 0, 799, 599).bottom, -1);
 }

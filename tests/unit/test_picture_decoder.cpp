@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/picture_decoder.h"
+#include "picture_bytes.h"
 
 #include <cstdio>
 #include <random>
@@ -10,58 +11,9 @@
 
 using ol::decode_picture;
 using ol::DecodedPicture;
-using Bytes = std::vector<uint8_t>;
-
-static void put16(Bytes& v, unsigned x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-static void put32(Bytes& v, unsigned x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
-
-// A BMP with a 40-byte header; rows as given (padding added), bottom row first unless
-// top_down. The palette, if any, precedes the pixels.
-static Bytes bmp(int w, int h, int bits, const Bytes& palette, const std::vector<Bytes>& rows,
-                 bool top_down = false) {
-    const size_t offset = 54 + palette.size();
-    Bytes v = {'B', 'M'};
-    put32(v, 0);
-    put32(v, 0);
-    put32(v, unsigned(offset));
-    put32(v, 40);
-    put32(v, unsigned(w));
-    put32(v, unsigned(top_down ? -h : h));
-    put16(v, 1);
-    put16(v, unsigned(bits));
-    for (int i = 0; i < 6; i++)
-        put32(v, 0);
-    v.insert(v.end(), palette.begin(), palette.end());
-    for (const Bytes& row : rows) {
-        v.insert(v.end(), row.begin(), row.end());
-        for (size_t n = row.size(); n % 4; n++)
-            v.push_back(0);
-    }
-    return v;
-}
-
-// A TGA header followed by the given bytes.
-static Bytes tga(int type, int w, int h, int bits, int descriptor, const Bytes& body,
-                 const Bytes& color_map = {}, int map_bits = 0) {
-    Bytes v = {0, uint8_t(color_map.empty() ? 0 : 1), uint8_t(type)};
-    put16(v, 0);
-    put16(v, unsigned(map_bits ? color_map.size() / ((map_bits + 7) / 8) : 0));
-    v.push_back(uint8_t(map_bits));
-    put32(v, 0);
-    put16(v, unsigned(w));
-    put16(v, unsigned(h));
-    v.push_back(uint8_t(bits));
-    v.push_back(uint8_t(descriptor));
-    v.insert(v.end(), color_map.begin(), color_map.end());
-    v.insert(v.end(), body.begin(), body.end());
-    return v;
-}
+using picture_bytes::bmp_file;
+using picture_bytes::Bytes;
+using picture_bytes::tga_file;
 
 struct Expected {
     int x, y;
@@ -81,48 +33,53 @@ TEST(PictureDecoder, ReadsTheLayoutsOfBothFormats) {
     palette256[4] = 255;
     const LayoutCase cases[] = {
         {"24-bit BMP, bottom row first, padded rows",
-         bmp(3, 2, 24, {}, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 20, 30, 40, 50, 60, 70, 80, 90}}),
+         bmp_file(3, 2, 24, {},
+                  {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 20, 30, 40, 50, 60, 70, 80, 90}}),
          3,
          2,
          {{0, 0, 30, 20, 10, 255}, {2, 0, 90, 80, 70, 255}, {0, 1, 3, 2, 1, 255}}},
         {"32-bit BMP, top row first",
-         bmp(2, 2, 32, {}, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}, true),
+         bmp_file(2, 2, 32, {}, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}, true),
          2,
          2,
          {{0, 0, 3, 2, 1, 4}, {1, 1, 15, 14, 13, 16}}},
         {"8-bit BMP with palette",
-         bmp(2, 1, 8, palette256, {{0, 1}}),
+         bmp_file(2, 1, 8, palette256, {{0, 1}}),
          2,
          1,
          {{0, 0, 255, 0, 0, 255}, {1, 0, 0, 0, 255, 255}}},
         {"1-bit BMP",
-         bmp(10, 1, 1, {0, 0, 0, 0, 255, 255, 255, 0}, {{0x80, 0x40}}),
+         bmp_file(10, 1, 1, {0, 0, 0, 0, 255, 255, 255, 0}, {{0x80, 0x40}}),
          10,
          1,
          {{0, 0, 255, 255, 255, 255}, {1, 0, 0, 0, 0, 255}, {9, 0, 255, 255, 255, 255}}},
-        {"16-bit BMP, 5-5-5", bmp(1, 1, 16, {}, {{0x00, 0x7C}}), 1, 1, {{0, 0, 255, 0, 0, 255}}},
+        {"16-bit BMP, 5-5-5",
+         bmp_file(1, 1, 16, {}, {{0x00, 0x7C}}),
+         1,
+         1,
+         {{0, 0, 255, 0, 0, 255}}},
         {"24-bit TGA, bottom row first",
-         tga(2, 1, 2, 24, 0, {1, 2, 3, 4, 5, 6}),
+         tga_file(2, 1, 2, 24, 0, {1, 2, 3, 4, 5, 6}),
          1,
          2,
          {{0, 1, 3, 2, 1, 255}, {0, 0, 6, 5, 4, 255}}},
         {"32-bit TGA, top row first, right to left",
-         tga(2, 2, 1, 32, 0x38, {1, 2, 3, 4, 5, 6, 7, 8}),
+         tga_file(2, 2, 1, 32, 0x38, {1, 2, 3, 4, 5, 6, 7, 8}),
          2,
          1,
          {{1, 0, 3, 2, 1, 4}, {0, 0, 7, 6, 5, 8}}},
         {"run-length TGA, a run across rows",
-         tga(10, 3, 2, 24, 0x20, {0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9}),
+         tga_file(10, 3, 2, 24, 0x20, {0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9}),
          3,
          2,
          {{0, 0, 3, 2, 1, 255}, {0, 1, 3, 2, 1, 255}, {1, 1, 6, 5, 4, 255}, {2, 1, 9, 8, 7, 255}}},
-        {"grey TGA", tga(3, 2, 1, 8, 0x20, {0, 200}), 2, 1, {{1, 0, 200, 200, 200, 255}}},
+        {"grey TGA", tga_file(3, 2, 1, 8, 0x20, {0, 200}), 2, 1, {{1, 0, 200, 200, 200, 255}}},
         {"colour-mapped TGA",
-         tga(1, 2, 1, 8, 0x20, {1, 0}, {0, 0, 255, 255, 0, 0}, 24),
+         tga_file(1, 2, 1, 8, 0x20, {1, 0}, {0, 0, 255, 255, 0, 0}, 24),
          2,
          1,
          {{0, 0, 0, 0, 255, 255}, {1, 0, 255, 0, 0, 255}}},
-        {"16-bit TGA", tga(2, 1, 1, 16, 0x20, {0xE0, 0x03}), 1, 1, {{0, 0, 0, 255, 0, 255}}},
+        {"16-bit TGA", tga_file(2, 1, 1, 16, 0x20, {0xE0, 0x03}), 1, 1, {{0, 0, 0, 255, 0, 255}}},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,10 +104,10 @@ TEST(PictureDecoder, AllZeroAlphaMeansOpaqueAnyOtherAlphaIsKept) {
         Bytes file;
         uint8_t alpha0, alpha1;
     } cases[] = {
-        {"32-bit TGA, all zero", tga(2, 2, 1, 32, 0x28, {1, 2, 3, 0, 4, 5, 6, 0}), 255, 255},
-        {"32-bit TGA, one non-zero", tga(2, 2, 1, 32, 0x28, {1, 2, 3, 0, 4, 5, 6, 1}), 0, 1},
-        {"32-bit BMP, all zero", bmp(2, 1, 32, {}, {{1, 2, 3, 0, 4, 5, 6, 0}}), 255, 255},
-        {"32-bit BMP, kept", bmp(2, 1, 32, {}, {{1, 2, 3, 77, 4, 5, 6, 0}}), 77, 0},
+        {"32-bit TGA, all zero", tga_file(2, 2, 1, 32, 0x28, {1, 2, 3, 0, 4, 5, 6, 0}), 255, 255},
+        {"32-bit TGA, one non-zero", tga_file(2, 2, 1, 32, 0x28, {1, 2, 3, 0, 4, 5, 6, 1}), 0, 1},
+        {"32-bit BMP, all zero", bmp_file(2, 1, 32, {}, {{1, 2, 3, 0, 4, 5, 6, 0}}), 255, 255},
+        {"32-bit BMP, kept", bmp_file(2, 1, 32, {}, {{1, 2, 3, 77, 4, 5, 6, 0}}), 77, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,9 +138,9 @@ static std::vector<Bytes> sample_files() {
     Bytes run;
     for (int i = 0; i < 40; i++)
         run.insert(run.end(), {0x8F, uint8_t(i), 2, 3, 4});
-    files.push_back(tga(10, 20, 32, 32, 0x28, run)); // exactly 640 pixels
-    files.push_back(bmp(5, 3, 24, {}, {Bytes(15, 9), Bytes(15, 8), Bytes(15, 7)}));
-    files.push_back(bmp(4, 2, 8, Bytes(1024, 5), {Bytes(4, 1), Bytes(4, 2)}));
+    files.push_back(tga_file(10, 20, 32, 32, 0x28, run)); // exactly 640 pixels
+    files.push_back(bmp_file(5, 3, 24, {}, {Bytes(15, 9), Bytes(15, 8), Bytes(15, 7)}));
+    files.push_back(bmp_file(4, 2, 8, Bytes(1024, 5), {Bytes(4, 1), Bytes(4, 2)}));
     return files;
 }
 
@@ -248,9 +205,9 @@ TEST(PictureDecoder, DamagedAndRandomBytesNeverReadOutOfBounds) {
 
 TEST(PictureDecoder, HugeSizesInATinyFileAreRefused) {
     const Bytes files[] = {
-        tga(2, 65535, 65535, 32, 0, Bytes(100, 0)),
-        tga(10, 8000, 8000, 32, 0, Bytes(100, 0xFF)), // run-length: would need 500,000 packets
-        bmp(1, 1, 24, {}, {{1, 2, 3}}),
+        tga_file(2, 65535, 65535, 32, 0, Bytes(100, 0)),
+        tga_file(10, 8000, 8000, 32, 0, Bytes(100, 0xFF)), // run-length: would need 500,000 packets
+        bmp_file(1, 1, 24, {}, {{1, 2, 3}}),
     };
     for (int i = 0; i < 2; i++) {
         DecodedPicture pic;
