@@ -65,8 +65,7 @@ key_down F12
 sleep 0.5
 key_up F12
 wait_until 10 test -s "$(home_dir)/screenshot.png" || fail "no screenshot.png in $(home_dir)"
-[ "$(identify -format '%m %wx%h' "$(home_dir)/screenshot.png")" = "PNG 800x600" ] ||
-    fail "screenshot.png is not an 800x600 PNG"
+wait_until 10 is_whole_png "$(home_dir)/screenshot.png" || fail "screenshot.png is not an 800x600 PNG"
 quit_with_escape 1 30
 
 wav="$WORK/stream.wav"

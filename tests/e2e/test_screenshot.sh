@@ -20,7 +20,7 @@ sleep 0.3
 capture "$WORK/screen_at_f12.png"
 wait_until 10 test -s "$WORK/game/screenshot.png" || fail "no screenshot.png after F12 was held"
 shot="$WORK/game/screenshot.png"
-[ "$(identify -format '%m %wx%h' "$shot")" = "PNG 800x600" ] ||
+wait_until 10 is_whole_png "$shot" ||
     fail "screenshot.png is $(identify -format '%m %wx%h' "$shot"), expected an 800x600 PNG"
 
 note "its pixels are those on the screen"

@@ -274,6 +274,13 @@ wait_until() {
     "$@"
 }
 
+# is_whole_png FILE: FILE reads as an 800x600 PNG. The game rewrites its screenshot on every
+# frame while F12 is held and for as long as it has not yet seen the key go up, so a reader can
+# meet a file half written; poll this until it holds.
+is_whole_png() {
+    [ "$(identify -format '%m %wx%h' "$1" 2>/dev/null)" = "PNG 800x600" ]
+}
+
 # message_count: how many message boxes the game has opened since the last clear_messages.
 message_count() { wc -l <"$WORK/messages.calls" | tr -d ' '; }
 
