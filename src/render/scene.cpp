@@ -25,8 +25,9 @@ static const int LIFE_INSET = 6;         // further offset of the icons from bot
 static const int SCORE_FROM_BOTTOM = 20; // the score's centre point above the bottom edge
 
 static const char* const SCREENSHOT_FILE = "screenshot.png";
-// Pause between two looks at the mouse and the keys while a screen waits, milliseconds.
-static const int WAIT_REST_MS = 1;
+// Pause between two looks at the mouse and the keys while a screen waits, milliseconds. Far
+// shorter than any click; at 1 ms the wakeups alone cost a few per cent of a core.
+static const int WAIT_REST_MS = 10;
 
 // Written the way an output stream writes a float by default: six significant digits, trailing
 // zeros dropped, exponent form when the exponent is below -4 or at least 6. At most 13
