@@ -1,7 +1,11 @@
 // Frame cost on the real screen: the bare clear-and-flip loop against the full frame of a
 // rally in flight, in the same run, and a breakdown of the frame by part.
-//   bench_frame [frames] [data folder]
-// Run it on a display, e.g. tests/harness/with-xvfb.sh build/test/tests/bench_frame.
+//   bench_frame [frames] [data folder] [loop]
+// Run it on a display, e.g. tests/harness/with-xvfb.sh build/test/tests/bench_frame. Naming one
+// loop (e.g. "full") runs only that one, for a profiler: under
+//   LP_NUM_THREADS=0 valgrind --tool=callgrind --toggle-collect='run(Loop&, int, int)'
+// the instruction counts are those of the measured frames, warm-up excluded, with the
+// software renderer's own drawing done on this thread.
 #include "fresh_game.h"
 #include "game/ball.h"
 #include "game/paddle.h"
@@ -15,6 +19,7 @@
 #include <allegro.h>
 #include <alleggl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +27,7 @@
 #include <string>
 
 static const int DEFAULT_FRAMES = 2000;
-static const int ROUNDS = 4; // the two loops take turns, so a noisy moment hits both alike
+static const int ROUNDS = 8; // the loops take turns, so a noisy moment hits all alike
 
 using Clock = std::chrono::steady_clock;
 
@@ -113,9 +118,10 @@ static void frame_hud(int) {
 }
 
 struct Loop {
+    const char* key; // names the loop on the command line
     const char* name;
     void (*frame)(int);
-    double seconds;     // wall clock
+    double seconds[ROUNDS]; // wall clock of each round
     double cpu_seconds; // all threads of this process (the renderer's included), not the X server
 };
 
@@ -125,20 +131,45 @@ static double process_cpu_seconds() {
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-static void run(Loop& loop, int frames) {
+// The first frames of each loop make the software renderer compile its shaders.
+static void warm_up(Loop& loop, int frames) {
+    for (int i = 0; i < frames; i++)
+        loop.frame(i);
+}
+
+// Never inlined: a profiler counts the measured frames by this function's name.
+__attribute__((noinline)) static void run(Loop& loop, int round, int frames) {
     const Clock::time_point start = Clock::now();
     const double cpu_start = process_cpu_seconds();
     for (int i = 0; i < frames; i++)
         loop.frame(i);
     loop.cpu_seconds += process_cpu_seconds() - cpu_start;
-    loop.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    loop.seconds[round] = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+static double total_seconds(const Loop& loop) {
+    double sum = 0;
+    for (double s : loop.seconds)
+        sum += s;
+    return sum;
+}
+
+// The loop's frame rate over the bare loop's, round by round, and the median of those: a round
+// that another program disturbed moves it less than it moves the totals.
+static double median_to_bare(const Loop& loop, const Loop& bare) {
+    double ratios[ROUNDS];
+    for (int r = 0; r < ROUNDS; r++)
+        ratios[r] = bare.seconds[r] / loop.seconds[r];
+    std::sort(ratios, ratios + ROUNDS);
+    return (ratios[(ROUNDS - 1) / 2] + ratios[ROUNDS / 2]) / 2;
 }
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? atoi(argv[1]) : DEFAULT_FRAMES;
     const std::string data = argc > 2 ? argv[2] : default_data_folder();
+    const std::string only = argc > 3 ? argv[3] : "";
     if (frames <= 0) {
-        fprintf(stderr, "usage: %s [frames] [data folder]\n", argv[0]);
+        fprintf(stderr, "usage: %s [frames] [data folder] [loop]\n", argv[0]);
         return 2;
     }
     if (!ol::Setup::SetupProgram(true, true, true) ||
@@ -149,34 +180,47 @@ int main(int argc, char** argv) {
     load_resources(data);
     set_up_rally();
 
-    Loop loops[] = {
-        {"bare clear + flip", frame_bare, 0, 0},        {"full rally frame", frame_full, 0, 0},
-        {"ball waiting to serve", frame_waiting, 0, 0}, {"  arena, 3 frames", frame_arena, 0, 0},
-        {"  paddles + ball", frame_objects, 0, 0},      {"  heads-up display", frame_hud, 0, 0}};
-    // A warm-up pass of each, then the measured rounds.
-    for (Loop& loop : loops) {
-        run(loop, frames / 10 + 1);
-        loop.seconds = loop.cpu_seconds = 0;
+    Loop loops[] = {{"bare", "bare clear + flip", frame_bare, {}, 0},
+                    {"full", "full rally frame", frame_full, {}, 0},
+                    {"waiting", "ball waiting to serve", frame_waiting, {}, 0},
+                    {"arena", "  arena, 3 frames", frame_arena, {}, 0},
+                    {"objects", "  paddles + ball", frame_objects, {}, 0},
+                    {"hud", "  heads-up display", frame_hud, {}, 0}};
+    bool known = only.empty();
+    for (const Loop& loop : loops)
+        known = known || only == loop.key;
+    if (!known) {
+        fprintf(stderr, "bench_frame: no loop named %s\n", only.c_str());
+        return 2;
     }
+    // A warm-up pass of each, then the measured rounds.
+    for (Loop& loop : loops)
+        if (only.empty() || only == loop.key)
+            warm_up(loop, frames / 10 + 1);
     const int per_round = (frames + ROUNDS - 1) / ROUNDS;
     for (int r = 0; r < ROUNDS; r++)
         for (Loop& loop : loops)
-            run(loop, per_round);
+            if (only.empty() || only == loop.key)
+                run(loop, r, per_round);
+    if (!only.empty()) {
+        printf("%s: %d frames\n", only.c_str(), per_round * ROUNDS);
+        return 0;
+    }
 
     const int total = per_round * ROUNDS;
-    const double bare_fps = total / loops[0].seconds;
-    const double bare_cpu = loops[0].cpu_seconds / total;
-    printf("%d frames each, 800 x 600, %s\n", total, (const char*)glGetString(GL_RENDERER));
+    const Loop& bare = loops[0];
+    const double bare_cpu = bare.cpu_seconds / total;
+    printf("%d frames each in %d rounds, 800 x 600, %s\n", total, ROUNDS,
+           (const char*)glGetString(GL_RENDERER));
     printf("%-22s %10s %9s %10s %13s\n", "", "frames/s", "to bare", "cpu ms/fr", "cpu over bare");
     for (const Loop& loop : loops) {
-        const double fps = total / loop.seconds;
         const double cpu = loop.cpu_seconds / total;
-        printf("%-22s %10.1f %9.3f %10.3f %13.3f\n", loop.name, fps, fps / bare_fps, cpu * 1000,
-               (cpu - bare_cpu) * 1000);
+        printf("%-22s %10.1f %9.3f %10.3f %13.3f\n", loop.name, total / total_seconds(loop),
+               median_to_bare(loop, bare), cpu * 1000, (cpu - bare_cpu) * 1000);
     }
-    printf("full frame / bare loop: %.3f\n", (total / loops[1].seconds) / bare_fps);
+    printf("full frame / bare loop: %.3f (median of the rounds)\n", median_to_bare(loops[1], bare));
     // On a shared machine the wall clock also counts other programs' turns; the process's own
     // CPU time does not, so compare the frames by it when the two disagree.
-    printf("bare cpu / full cpu:    %.3f\n", loops[0].cpu_seconds / loops[1].cpu_seconds);
+    printf("bare cpu / full cpu:    %.3f\n", bare.cpu_seconds / loops[1].cpu_seconds);
     return 0;
 }
