@@ -123,18 +123,14 @@ void Bitmap::BlitStretched(float x, float y, float w, float h, float opacity) co
         return;
     // Texture corner (u, v) lands on (x + u w, y + v h): a negative w runs the picture
     // leftwards from x, mirrored.
-    kit_use_texture(texture_);
-    glColor4f(1.0f, 1.0f, 1.0f, opacity);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(x, y);
-    glTexCoord2f(1, 0);
-    glVertex2f(x + w, y);
-    glTexCoord2f(1, 1);
-    glVertex2f(x + w, y + h);
-    glTexCoord2f(0, 1);
-    glVertex2f(x, y + h);
-    glEnd();
+    KitVertex* v = kit_queue_quads(texture_, 1);
+    if (!v)
+        return;
+    const Rgba tint(1.0f, 1.0f, 1.0f, opacity);
+    v[0] = KitVertex{x, y, 0, 0, tint};
+    v[1] = KitVertex{x + w, y, 1, 0, tint};
+    v[2] = KitVertex{x + w, y + h, 1, 1, tint};
+    v[3] = KitVertex{x, y + h, 0, 1, tint};
 }
 
 void Bitmap::BlitTransformed(float x, float y, float w, float h, float angle, float opacity) const {
@@ -153,15 +149,14 @@ void Bitmap::BlitTransformed(float x, float y, float w, float h, float pivotX, f
     const float c = std::cos(angle), s = std::sin(angle);
     const float us[4] = {0, 1, 1, 0};
     const float vs[4] = {0, 0, 1, 1};
-    kit_use_texture(texture_);
-    glColor4f(1.0f, 1.0f, 1.0f, opacity);
-    glBegin(GL_QUADS);
+    KitVertex* v = kit_queue_quads(texture_, 1);
+    if (!v)
+        return;
+    const Rgba tint(1.0f, 1.0f, 1.0f, opacity);
     for (int i = 0; i < 4; i++) {
         const float dx = us[i] * w - px, dy = vs[i] * h - py;
-        glTexCoord2f(us[i], vs[i]);
-        glVertex2f(x + dx * c - dy * s, y + dx * s + dy * c);
+        v[i] = KitVertex{x + dx * c - dy * s, y + dx * s + dy * c, us[i], vs[i], tint};
     }
-    glEnd();
 }
 
 void Bitmap::CopyFromScreen(int x, int y) {
@@ -176,6 +171,7 @@ void Bitmap::CopyFromScreen(int x, int y) {
     const int pitch = height_ > 1 ? int(pixels_->line[1] - pixels_->line[0]) / 4 : width_;
     const int cols = x1 - x0, rows = y1 - y0;
     const int first_row = y0 - y, first_col = x0 - x;
+    kit_flush();
     // OpenGL counts rows from the bottom: read the band straight into place, bottom row
     // first, then turn it upside down.
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch);

@@ -1,5 +1,6 @@
 // Clearing and showing the back buffer.
 #include "canvas.h"
+#include "kit_internal.h"
 #include "setup.h"
 
 #include <allegro.h>
@@ -10,6 +11,7 @@ namespace ol {
 void Canvas::Fill(Rgba color, PixelWrite mode) {
     if (!Setup::IsScreenOpen())
         return;
+    kit_flush();
     const bool rgb = mode != ALPHA_ONLY;
     const bool alpha = mode != COLOR_ONLY;
     glColorMask(rgb, rgb, rgb, alpha);
@@ -19,8 +21,15 @@ void Canvas::Fill(Rgba color, PixelWrite mode) {
 }
 
 void Canvas::Refresh() {
+    if (!Setup::IsScreenOpen())
+        return;
+    kit_flush();
+    allegro_gl_flip();
+}
+
+void Canvas::Flush() {
     if (Setup::IsScreenOpen())
-        allegro_gl_flip();
+        kit_flush();
 }
 
 } // namespace ol

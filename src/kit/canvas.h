@@ -13,6 +13,10 @@ class Canvas {
     static void Fill(Rgba color, PixelWrite mode = COLOR_ONLY);
     // Shows the finished back buffer (page flip).
     static void Refresh();
+    // Sends everything drawn so far to OpenGL. The kit gathers drawing into few calls and
+    // does this itself before it clears, reads or shows the screen; call it before using
+    // OpenGL directly, e.g. to read pixels back.
+    static void Flush();
 };
 
 } // namespace ol

@@ -1,19 +1,40 @@
 // What the kit's own files share and the game never sees: whether Allegro and the screen
-// are up, and the few pieces of OpenGL state the kit keeps track of to avoid redundant
-// switches (texturing is the costly one on a software renderer).
+// are up, the few pieces of OpenGL state the kit keeps track of to avoid redundant switches
+// (texturing is the costly one on a software renderer), and the queue that gathers quads
+// into one draw call.
 #pragma once
+
+#include "rgba.h"
 
 namespace ol {
 
 // True from a successful SetupProgram until Allegro shuts down at exit.
 bool kit_allegro_running();
 
-// Binds the texture for drawing, or turns texturing off for 0; nothing is sent to OpenGL when
-// that is already the state.
+// One corner of a queued quad: screen position, texture position, colour.
+struct KitVertex {
+    float x, y, u, v;
+    Rgba color;
+};
+
+// Room for that many quads (four corners each, in drawing order) drawn with the texture
+// (0: untextured), to be filled in by the caller before any other kit call. Quads already
+// queued with another texture are drawn first. Null when more are asked than ever fit.
+KitVertex* kit_queue_quads(unsigned texture, int quads);
+// Draws whatever is queued. Everything that uses OpenGL other than through the queue (clears,
+// reads, page flips, texture changes, smoothed lines) calls this first.
+void kit_flush();
+// After the screen is opened: forgets the tracked state and the queue, points the vertex
+// arrays at the queue.
+void kit_reset_gl_state();
+
+// Binds the texture for drawing, or turns texturing off for 0, after drawing the queue;
+// nothing is sent to OpenGL when that is already the state.
 void kit_use_texture(unsigned texture);
-// Deletes a texture made by the kit; safe when no screen is open any more.
+// Deletes a texture made by the kit, after drawing the queue; safe when no screen is open
+// any more.
 void kit_delete_texture(unsigned& texture);
-// glLineWidth, only on a change.
+// glLineWidth, only on a change (after drawing the queue).
 void kit_line_width(float width);
 
 } // namespace ol

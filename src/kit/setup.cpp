@@ -1,5 +1,4 @@
-// Starting Allegro, AllegroGL and loadpng, opening the OpenGL screen, and the little OpenGL
-// state the kit tracks.
+// Starting Allegro, AllegroGL and loadpng, and opening the OpenGL screen.
 #include "setup.h"
 #include "kit_internal.h"
 
@@ -12,11 +11,6 @@ namespace ol {
 
 static bool allegro_running = false;
 static bool screen_open = false;
-
-// OpenGL state as last set by the kit (valid while a screen is open).
-static unsigned bound_texture = 0;
-static bool texturing_on = false;
-static float line_width = 1.0f;
 
 // Registered after Allegro's own exit handler, so it runs first: from here on the GL context
 // and Allegro's drivers are going away and objects destroyed later must not touch them.
@@ -72,10 +66,7 @@ static void prepare_2d_state(int width, int height) {
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
     glLineWidth(1.0f);
-
-    bound_texture = 0;
-    texturing_on = false;
-    line_width = 1.0f;
+    kit_reset_gl_state();
 }
 
 static bool try_mode(int card, int width, int height, int colorDepth, int zDepth) {
@@ -120,43 +111,6 @@ bool Setup::IsScreenOpen() {
 
 bool kit_allegro_running() {
     return allegro_running;
-}
-
-void kit_use_texture(unsigned texture) {
-    if (texture == 0) {
-        if (texturing_on) {
-            glDisable(GL_TEXTURE_2D);
-            texturing_on = false;
-        }
-        return;
-    }
-    if (!texturing_on) {
-        glEnable(GL_TEXTURE_2D);
-        texturing_on = true;
-    }
-    if (bound_texture != texture) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        bound_texture = texture;
-    }
-}
-
-void kit_delete_texture(unsigned& texture) {
-    if (texture == 0)
-        return;
-    if (Setup::IsScreenOpen()) {
-        if (bound_texture == texture)
-            bound_texture = 0; // OpenGL falls back to texture 0 too
-        GLuint name = texture;
-        glDeleteTextures(1, &name);
-    }
-    texture = 0;
-}
-
-void kit_line_width(float width) {
-    if (width != line_width) {
-        glLineWidth(width);
-        line_width = width;
-    }
 }
 
 } // namespace ol

@@ -186,10 +186,7 @@ bool TextRenderer::Load(const char* filename, int width, int height, Rgba color,
 void TextRenderer::Print(const std::string& text, int x, int y) const {
     if (!impl_ || !impl_->texture || !Setup::IsScreenOpen())
         return;
-    kit_use_texture(impl_->texture);
     const Rgba& c = impl_->color;
-    glColor4f(c.r, c.g, c.b, c.a);
-    glBegin(GL_QUADS);
     long pen = 0; // 26.6 fixed point, from x
     int line = 0;
     int base = y;
@@ -207,18 +204,16 @@ void TextRenderer::Print(const std::string& text, int x, int y) const {
             const float left = float(x + int((pen + 32) >> 6) + g.left);
             const float top = float(base - g.top);
             const float right = left + g.width, bottom = top + g.height;
-            glTexCoord2f(g.u0, g.v0);
-            glVertex2f(left, top);
-            glTexCoord2f(g.u1, g.v0);
-            glVertex2f(right, top);
-            glTexCoord2f(g.u1, g.v1);
-            glVertex2f(right, bottom);
-            glTexCoord2f(g.u0, g.v1);
-            glVertex2f(left, bottom);
+            // Glyph after glyph into the same queue: one string is one draw call.
+            if (KitVertex* v = kit_queue_quads(impl_->texture, 1)) {
+                v[0] = KitVertex{left, top, g.u0, g.v0, c};
+                v[1] = KitVertex{right, top, g.u1, g.v0, c};
+                v[2] = KitVertex{right, bottom, g.u1, g.v1, c};
+                v[3] = KitVertex{left, bottom, g.u0, g.v1, c};
+            }
         }
         pen += g.advance;
     }
-    glEnd();
 }
 
 int TextRenderer::Width(const std::string& text) const {

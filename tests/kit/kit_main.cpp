@@ -15,6 +15,7 @@
 
 Pixel read_pixel(int x, int y) {
     uint8_t p[4] = {0, 0, 0, 0};
+    ol::Canvas::Flush();
     glReadPixels(x, SCREEN_H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return Pixel{p[0], p[1], p[2], p[3]};
 }
@@ -22,6 +23,7 @@ Pixel read_pixel(int x, int y) {
 std::vector<uint8_t> read_screen() {
     const int w = SCREEN_W, h = SCREEN_H;
     std::vector<uint8_t> bottom_up(size_t(w) * h * 4), top_down(bottom_up.size());
+    ol::Canvas::Flush();
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
     for (int y = 0; y < h; y++)
         std::copy_n(bottom_up.data() + size_t(h - 1 - y) * w * 4, size_t(w) * 4,

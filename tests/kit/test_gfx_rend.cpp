@@ -6,6 +6,11 @@
 #include <allegro.h>
 #include <alleggl.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
 using ol::GfxRend;
 using ol::Rgba;
 
@@ -178,6 +183,96 @@ TEST(GfxRend, RectGradientTakesCornerColoursInOrder) {
     GfxRend::RectGradient(400, 300, 100, 100, fade);
     EXPECT_GT(read_pixel(450, 300).r, 240);
     EXPECT_LT(read_pixel(450, 399).r, 10);
+}
+
+// A line as OpenGL's own smoothed line draws it, for comparison with the kit's drawing.
+static void smoothed_gl_line(float x1, float y1, float x2, float y2, Rgba c, float width) {
+    ol::Canvas::Flush();
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_LINE_SMOOTH);
+    glLineWidth(width);
+    glColor4f(c.r, c.g, c.b, c.a);
+    glBegin(GL_LINES);
+    glVertex2f(x1 + 0.5f, y1 + 0.5f);
+    glVertex2f(x2 + 0.5f, y2 + 0.5f);
+    glEnd();
+    glPopAttrib();
+}
+
+struct LineCase {
+    float x1, y1, x2, y2, width;
+    Rgba color;
+};
+
+// A frame's worth of lines along x and y: the arena's three-line bands at whole and
+// fractional positions (overlapping, as the far face's do), both directions, short ones (down to
+// under a pixel), wide
+// ones, translucent ones and some hanging off the screen.
+static std::vector<LineCase> frame_of_lines() {
+    const Rgba magenta(180, 0, 144), blue(0, 81, 173), translucent(1.0f, 0.8f, 0.2f, 0.6f);
+    std::vector<LineCase> lines;
+    const float fractions[] = {0.0f, 0.25f, 0.5f, 0.75f, 0.3f, 0.58f};
+    for (int i = 0; i < 6; i++) {
+        const float f = fractions[i], step = i % 2 ? 0.42f : 1.0f;
+        const float top = 20.0f + 30 * i + f, left = 420.0f + 25 * i + f;
+        for (int k = 0; k < 3; k++) {
+            lines.push_back({100.0f + f, top - k * step, 380.0f - f, top - k * step, 1, magenta});
+            lines.push_back({left + k * step, 590.0f - f, left + k * step, 230.0f + f, 1, blue});
+        }
+    }
+    const LineCase others[] = {
+        {30.5f, 250.25f, 31.75f, 250.25f, 1, Rgba::WHITE},
+        {40.2f, 260, 43.2f, 260, 1, Rgba::WHITE},
+        {50.6f, 270.6f, 50.6f, 272.1f, 1, Rgba::WHITE},
+        {60, 280, 60, 300, 1, Rgba::WHITE},
+        {120.3f, 50.3f, 121.3f, 50.3f, 1, Rgba::WHITE},
+        {130.3f, 50.8f, 130.3f, 51.8f, 1, Rgba::WHITE},
+        {140.3f, 50.3f, 140.7f, 50.3f, 1, Rgba::WHITE},
+        {100.3f, 300.3f, 350.3f, 300.3f, 3, Rgba::WHITE},
+        {100, 320, 350, 320, 2, magenta},
+        {100.3f, 340.7f, 350.7f, 340.7f, 2.5f, translucent},
+        {380.2f, 300, 380.2f, 580, 3, blue},
+        {-40.5f, 400.5f, 200.5f, 400.5f, 1, Rgba::WHITE},
+        {790.4f, 410, 900, 410, 1, Rgba::WHITE},
+        {200.5f, 590.5f, 200.5f, 650, 1, translucent},
+        {150.25f, 450, 150.25f, 520, 1, translucent},
+    };
+    lines.insert(lines.end(), std::begin(others), std::end(others));
+    return lines;
+}
+
+TEST(GfxRend, LinesAlongXAndYLookAsSmoothedLines) {
+    const std::vector<LineCase> lines = frame_of_lines();
+    clear_screen();
+    for (const LineCase& l : lines)
+        smoothed_gl_line(l.x1, l.y1, l.x2, l.y2, l.color, l.width);
+    const std::vector<uint8_t> smoothed = read_screen();
+    clear_screen();
+    for (const LineCase& l : lines)
+        GfxRend::Line(l.x1, l.y1, l.x2, l.y2, l.color, l.width);
+    const std::vector<uint8_t> kit = read_screen();
+
+    // Over the pixels either drawing touched.
+    long touched = 0, total_difference[3] = {0, 0, 0};
+    int worst = 0;
+    for (size_t i = 0; i < kit.size(); i += 4) {
+        if (!(kit[i] | kit[i + 1] | kit[i + 2] | smoothed[i] | smoothed[i + 1] | smoothed[i + 2]))
+            continue;
+        touched++;
+        for (int c = 0; c < 3; c++) {
+            const int d = std::abs(int(kit[i + c]) - int(smoothed[i + c]));
+            total_difference[c] += d;
+            worst = std::max(worst, d);
+        }
+    }
+    ASSERT_GT(touched, 10000);
+    for (int c = 0; c < 3; c++)
+        EXPECT_LE(double(total_difference[c]) / double(touched), 1.0) << "channel " << c;
+    EXPECT_LE(worst, 2) << "largest difference of one channel at one pixel";
+    printf("lines as quads vs smoothed: %ld pixels, mean difference %.3f %.3f %.3f, largest %d\n",
+           touched, double(total_difference[0]) / touched, double(total_difference[1]) / touched,
+           double(total_difference[2]) / touched, worst);
 }
 
 TEST(Setup, ScreenIsA2DBlendedSmoothedOne) {

@@ -1,0 +1,107 @@
+// The kit's OpenGL state and its queue of quads. On a software renderer every draw call costs
+// state checks and set-up whatever its size, so quads that share a texture are gathered here
+// and sent as one vertex array; a change of texture, a full queue or any other use of OpenGL
+// sends them first.
+#include "kit_internal.h"
+#include "setup.h"
+
+#include <allegro.h>
+#include <alleggl.h>
+
+#include <cstddef>
+
+namespace ol {
+
+static const int MAX_QUEUED_QUADS = 1024; // a frame of the game queues about 250
+
+// OpenGL state as last set by the kit (valid while a screen is open).
+static unsigned bound_texture = 0;
+static bool texturing_on = false;
+static float line_width = 1.0f;
+
+// Quads not yet sent, all drawn with queued_texture (0: untextured).
+static KitVertex queue[MAX_QUEUED_QUADS * 4];
+static int queued_vertices = 0;
+static unsigned queued_texture = 0;
+
+static void bind_texture(unsigned texture) {
+    if (texture == 0) {
+        if (texturing_on) {
+            glDisable(GL_TEXTURE_2D);
+            texturing_on = false;
+        }
+        return;
+    }
+    if (!texturing_on) {
+        glEnable(GL_TEXTURE_2D);
+        texturing_on = true;
+    }
+    if (bound_texture != texture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        bound_texture = texture;
+    }
+}
+
+void kit_reset_gl_state() {
+    bound_texture = 0;
+    texturing_on = false;
+    line_width = 1.0f;
+    queued_vertices = 0;
+    queued_texture = 0;
+    // The arrays stay pointed at the queue for the life of the context.
+    const GLsizei stride = sizeof(KitVertex);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, stride, &queue[0].x);
+    glTexCoordPointer(2, GL_FLOAT, stride, &queue[0].u);
+    glColorPointer(4, GL_FLOAT, stride, &queue[0].color.r);
+}
+
+void kit_flush() {
+    if (queued_vertices == 0)
+        return;
+    bind_texture(queued_texture);
+    glDrawArrays(GL_QUADS, 0, queued_vertices);
+    queued_vertices = 0;
+}
+
+KitVertex* kit_queue_quads(unsigned texture, int quads) {
+    if (quads <= 0 || quads > MAX_QUEUED_QUADS)
+        return nullptr;
+    if (texture != queued_texture || queued_vertices + quads * 4 > MAX_QUEUED_QUADS * 4) {
+        kit_flush();
+        queued_texture = texture;
+    }
+    KitVertex* v = queue + queued_vertices;
+    queued_vertices += quads * 4;
+    return v;
+}
+
+void kit_use_texture(unsigned texture) {
+    kit_flush();
+    bind_texture(texture);
+}
+
+void kit_delete_texture(unsigned& texture) {
+    if (texture == 0)
+        return;
+    if (Setup::IsScreenOpen()) {
+        kit_flush();
+        if (bound_texture == texture)
+            bound_texture = 0; // OpenGL falls back to texture 0 too
+        GLuint name = texture;
+        glDeleteTextures(1, &name);
+    }
+    texture = 0;
+}
+
+void kit_line_width(float width) {
+    kit_flush();
+    if (width != line_width) {
+        glLineWidth(width);
+        line_width = width;
+    }
+}
+
+} // namespace ol
