@@ -17,12 +17,15 @@ static const int MAX_QUEUED_QUADS = 1024; // a frame of the game queues about 25
 // OpenGL state as last set by the kit (valid while a screen is open).
 static unsigned bound_texture = 0;
 static bool texturing_on = false;
+static bool smooth_shading = false;
 static float line_width = 1.0f;
 
-// Quads not yet sent, all drawn with queued_texture (0: untextured).
+// Quads not yet sent, all drawn with queued_texture (0: untextured), their colours blended
+// from corner to corner or not (queued_smooth).
 static KitVertex queue[MAX_QUEUED_QUADS * 4];
 static int queued_vertices = 0;
 static unsigned queued_texture = 0;
+static bool queued_smooth = false;
 
 static void bind_texture(unsigned texture) {
     if (texture == 0) {
@@ -48,6 +51,11 @@ void kit_reset_gl_state() {
     line_width = 1.0f;
     queued_vertices = 0;
     queued_texture = 0;
+    queued_smooth = false;
+    // Nearly every quad has one colour: flat shading spares the renderer blending colours
+    // across each pixel.
+    glShadeModel(GL_FLAT);
+    smooth_shading = false;
     // The arrays stay pointed at the queue for the life of the context.
     const GLsizei stride = sizeof(KitVertex);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -59,19 +67,27 @@ void kit_reset_gl_state() {
 }
 
 void kit_flush() {
+    kit_settle_lines();
     if (queued_vertices == 0)
         return;
     bind_texture(queued_texture);
+    if (smooth_shading != queued_smooth) {
+        glShadeModel(queued_smooth ? GL_SMOOTH : GL_FLAT);
+        smooth_shading = queued_smooth;
+    }
     glDrawArrays(GL_QUADS, 0, queued_vertices);
     queued_vertices = 0;
 }
 
-KitVertex* kit_queue_quads(unsigned texture, int quads) {
+KitVertex* kit_queue_quads(unsigned texture, int quads, bool smooth) {
+    kit_settle_lines();
     if (quads <= 0 || quads > MAX_QUEUED_QUADS)
         return nullptr;
-    if (texture != queued_texture || queued_vertices + quads * 4 > MAX_QUEUED_QUADS * 4) {
+    if (texture != queued_texture || smooth != queued_smooth ||
+        queued_vertices + quads * 4 > MAX_QUEUED_QUADS * 4) {
         kit_flush();
         queued_texture = texture;
+        queued_smooth = smooth;
     }
     KitVertex* v = queue + queued_vertices;
     queued_vertices += quads * 4;

@@ -64,28 +64,111 @@ static int split_into_spans(float a, float b, Span spans[3]) {
     return n;
 }
 
-// The rectangle [x1, x2] x [y1, y2] drawn as a box filter would: every pixel gets the colour
-// with its alpha scaled by the share of the pixel the rectangle covers. Quads with whole-number
-// corners cover exactly their pixels, so at most nine of them do it.
-static void queue_covered_rect(float x1, float y1, float x2, float y2, Rgba color) {
-    const float w = float(SCREEN_W), h = float(SCREEN_H);
-    x1 = std::fmax(x1, -OFF_SCREEN_MARGIN), x2 = std::fmin(x2, w + OFF_SCREEN_MARGIN);
-    y1 = std::fmax(y1, -OFF_SCREEN_MARGIN), y2 = std::fmin(y2, h + OFF_SCREEN_MARGIN);
-    Span xs[3], ys[3];
-    const int nx = split_into_spans(x1, x2, xs);
-    const int ny = split_into_spans(y1, y2, ys);
-    if (nx == 0 || ny == 0)
+// Lines along one axis with the same ends and colour, drawn one after another (the arena's
+// three-line bands), are gathered here and drawn together: every pixel once, with the alpha
+// their coverages add up to. Blending them one by one would give the same colour but for
+// rounding; only the back buffer's own alpha, which nothing shows, comes out otherwise.
+static const int BAND_ROWS = 8; // pixel rows across the lines that one band can hold
+
+static struct {
+    bool open = false;
+    bool horizontal = true;
+    float lo = 0, hi = 0; // the lines' extent along their axis, cut to the screen's margin
+    Rgba color;
+    Span along[3]; // the pixels along the lines and how much of each they cover
+    int along_count = 0;
+    int first_row = 0; // the pixel row (column for upright lines) that keep[.][0] stands for
+    // Per pixel: the share of what lies underneath that is left after the lines so far
+    // (1: untouched). Index: along span, then row.
+    float keep[3][BAND_ROWS];
+} band;
+
+// Queues what the band holds: for each span along the lines, one quad per run of rows that
+// keep the same share.
+void kit_settle_lines() {
+    if (!band.open)
         return;
-    KitVertex* v = kit_queue_quads(0, nx * ny);
-    if (!v)
-        return;
-    for (int j = 0; j < ny; j++)
-        for (int i = 0; i < nx; i++, v += 4) {
-            Rgba c = color;
-            c.a *= xs[i].cover * ys[j].cover;
-            set_quad(v, float(xs[i].first), float(ys[j].first), float(xs[i].end), float(ys[j].end),
-                     c);
+    band.open = false;
+    for (int i = 0; i < band.along_count; i++) {
+        const Span& along = band.along[i];
+        for (int r = 0; r < BAND_ROWS;) {
+            const float keep = band.keep[i][r];
+            int end = r + 1;
+            while (end < BAND_ROWS && band.keep[i][end] == keep)
+                end++;
+            if (keep < 1.0f) {
+                Rgba c = band.color;
+                c.a = 1.0f - keep;
+                const float row1 = float(band.first_row + r), row2 = float(band.first_row + end);
+                if (band.horizontal)
+                    queue_rect(float(along.first), row1, float(along.end), row2, c);
+                else
+                    queue_rect(row1, float(along.first), row2, float(along.end), c);
+            }
+            r = end;
         }
+    }
+}
+
+static bool same_color(Rgba a, Rgba b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// A box-filtered rectangle: from lo to hi along the line's axis, from across_lo to across_hi
+// across it. Every pixel takes the colour with its alpha scaled by the share of the pixel
+// that the rectangle covers; quads with whole-number corners cover exactly their pixels.
+static void add_line(bool horizontal, float lo, float hi, float across_lo, float across_hi,
+                     Rgba color) {
+    const float along_size = float(horizontal ? SCREEN_W : SCREEN_H);
+    const float across_size = float(horizontal ? SCREEN_H : SCREEN_W);
+    lo = std::fmax(lo, -OFF_SCREEN_MARGIN), hi = std::fmin(hi, along_size + OFF_SCREEN_MARGIN);
+    across_lo = std::fmax(across_lo, -OFF_SCREEN_MARGIN);
+    across_hi = std::fmin(across_hi, across_size + OFF_SCREEN_MARGIN);
+    Span along[3], across[3];
+    const int along_count = split_into_spans(lo, hi, along);
+    const int across_count = split_into_spans(across_lo, across_hi, across);
+    if (along_count == 0 || across_count == 0)
+        return;
+    const int row1 = across[0].first, row2 = across[across_count - 1].end;
+    if (row2 - row1 > BAND_ROWS) { // wider than any band: drawn on its own
+        kit_settle_lines();
+        KitVertex* v = kit_queue_quads(0, along_count * across_count);
+        for (int j = 0; v && j < across_count; j++)
+            for (int i = 0; i < along_count; i++, v += 4) {
+                Rgba c = color;
+                c.a *= along[i].cover * across[j].cover;
+                if (horizontal)
+                    set_quad(v, float(along[i].first), float(across[j].first), float(along[i].end),
+                             float(across[j].end), c);
+                else
+                    set_quad(v, float(across[j].first), float(along[i].first), float(across[j].end),
+                             float(along[i].end), c);
+            }
+        return;
+    }
+    const bool joins = band.open && band.horizontal == horizontal && band.lo == lo &&
+                       band.hi == hi && same_color(band.color, color) && row1 >= band.first_row &&
+                       row2 <= band.first_row + BAND_ROWS;
+    if (!joins) {
+        kit_settle_lines();
+        band.open = true;
+        band.horizontal = horizontal;
+        band.lo = lo, band.hi = hi;
+        band.color = color;
+        band.along_count = along_count;
+        for (int i = 0; i < along_count; i++)
+            band.along[i] = along[i];
+        // Room on both sides: the next line of a band may lie on either.
+        band.first_row = row1 - (BAND_ROWS - (row2 - row1)) / 2;
+        for (auto& row : band.keep)
+            for (float& k : row)
+                k = 1.0f;
+    }
+    const float alpha = std::fmin(std::fmax(color.a, 0.0f), 1.0f);
+    for (int i = 0; i < along_count; i++)
+        for (int j = 0; j < across_count; j++)
+            for (int r = across[j].first; r < across[j].end; r++)
+                band.keep[i][r - band.first_row] *= 1.0f - alpha * along[i].cover * across[j].cover;
 }
 
 static bool finite(float a, float b, float c) {
@@ -102,17 +185,15 @@ void GfxRend::Line(float x1, float y1, float x2, float y2, Rgba color, float lin
     const float half = lineWidth / 2;
     if (lineWidth > 0 && (y1 == y2 || x1 == x2)) {
         if (y1 == y2 && finite(x1, x2, y1) && std::fabs(x2 - x1) >= MIN_QUAD_LINE) {
-            const float left = std::fmin(x1, x2) + PIXEL_CENTRE;
-            const float right = std::fmax(x1, x2) + PIXEL_CENTRE;
             const float centre = y1 + PIXEL_CENTRE;
-            queue_covered_rect(left, centre - half, right, centre + half, color);
+            add_line(true, std::fmin(x1, x2) + PIXEL_CENTRE, std::fmax(x1, x2) + PIXEL_CENTRE,
+                     centre - half, centre + half, color);
             return;
         }
         if (x1 == x2 && finite(y1, y2, x1) && std::fabs(y2 - y1) >= MIN_QUAD_LINE) {
-            const float top = std::fmin(y1, y2) + PIXEL_CENTRE;
-            const float bottom = std::fmax(y1, y2) + PIXEL_CENTRE;
             const float centre = x1 + PIXEL_CENTRE;
-            queue_covered_rect(centre - half, top, centre + half, bottom, color);
+            add_line(false, std::fmin(y1, y2) + PIXEL_CENTRE, std::fmax(y1, y2) + PIXEL_CENTRE,
+                     centre - half, centre + half, color);
             return;
         }
     }
@@ -144,7 +225,7 @@ void GfxRend::RectOutline(float x, float y, float w, float h, Rgba color, float 
 void GfxRend::RectGradient(float x, float y, float w, float h, const Rgba colors[4]) {
     if (!Setup::IsScreenOpen())
         return;
-    KitVertex* v = kit_queue_quads(0, 1);
+    KitVertex* v = kit_queue_quads(0, 1, true);
     if (!v)
         return;
     set_quad(v, x, y, x + w, y + h, colors[0]);

@@ -18,9 +18,13 @@ struct KitVertex {
 };
 
 // Room for that many quads (four corners each, in drawing order) drawn with the texture
-// (0: untextured), to be filled in by the caller before any other kit call. Quads already
-// queued with another texture are drawn first. Null when more are asked than ever fit.
-KitVertex* kit_queue_quads(unsigned texture, int quads);
+// (0: untextured), to be filled in by the caller before any other kit call. Each quad takes
+// the colour of its last corner, unless smooth blends the corners' colours across it. Quads
+// already queued otherwise are drawn first. Null when more are asked than ever fit.
+KitVertex* kit_queue_quads(unsigned texture, int quads, bool smooth = false);
+// Queues the lines the kit holds back to draw together with the next ones (gfx_rend.cpp).
+// kit_queue_quads and kit_flush do this first, so drawing keeps its order.
+void kit_settle_lines();
 // Draws whatever is queued. Everything that uses OpenGL other than through the queue (clears,
 // reads, page flips, texture changes, smoothed lines) calls this first.
 void kit_flush();

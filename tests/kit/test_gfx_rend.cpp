@@ -206,9 +206,9 @@ struct LineCase {
 };
 
 // A frame's worth of lines along x and y: the arena's three-line bands at whole and
-// fractional positions (overlapping, as the far face's do), both directions, short ones (down to
-// under a pixel), wide
-// ones, translucent ones and some hanging off the screen.
+// fractional positions (overlapping, as the far face's do) and translucent ones across them,
+// both directions, short ones (down to under a pixel), wide ones, some hanging off the screen,
+// and a band with a slanted line between its lines.
 static std::vector<LineCase> frame_of_lines() {
     const Rgba magenta(180, 0, 144), blue(0, 81, 173), translucent(1.0f, 0.8f, 0.2f, 0.6f);
     std::vector<LineCase> lines;
@@ -216,10 +216,14 @@ static std::vector<LineCase> frame_of_lines() {
     for (int i = 0; i < 6; i++) {
         const float f = fractions[i], step = i % 2 ? 0.42f : 1.0f;
         const float top = 20.0f + 30 * i + f, left = 420.0f + 25 * i + f;
-        for (int k = 0; k < 3; k++) {
+        for (int k = 0; k < 3; k++)
             lines.push_back({100.0f + f, top - k * step, 380.0f - f, top - k * step, 1, magenta});
+        for (int k = 0; k < 3; k++)
             lines.push_back({left + k * step, 590.0f - f, left + k * step, 230.0f + f, 1, blue});
-        }
+        // A translucent band across the ones before it.
+        const float x = 90.0f + 60 * i + f;
+        for (int k = 0; k < 3; k++)
+            lines.push_back({x + k * step, 10.0f, x + k * step, 240.0f, 1, translucent});
     }
     const LineCase others[] = {
         {30.5f, 250.25f, 31.75f, 250.25f, 1, Rgba::WHITE},
@@ -233,6 +237,9 @@ static std::vector<LineCase> frame_of_lines() {
         {100, 320, 350, 320, 2, magenta},
         {100.3f, 340.7f, 350.7f, 340.7f, 2.5f, translucent},
         {380.2f, 300, 380.2f, 580, 3, blue},
+        {600.3f, 20.3f, 700.3f, 20.3f, 1, Rgba::WHITE},
+        {650.0f, 10.0f, 660.0f, 40.0f, 1, magenta},
+        {600.3f, 21.3f, 700.3f, 21.3f, 1, Rgba::WHITE},
         {-40.5f, 400.5f, 200.5f, 400.5f, 1, Rgba::WHITE},
         {790.4f, 410, 900, 410, 1, Rgba::WHITE},
         {200.5f, 590.5f, 200.5f, 650, 1, translucent},
