@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -102,7 +103,10 @@ bool TextRenderer::Load(const char* filename, int width, int height, Rgba color,
     impl->color = color;
     impl->texture = 0;
 
-    // First pass: metrics and atlas layout; second pass: copy the coverage into the atlas.
+    // Each glyph is rendered once: its metrics place it in the atlas, its coverage is kept
+    // aside (rendered, from offsets[i] on, width x height bytes) until the atlas's size is known.
+    std::vector<unsigned char> rendered;
+    size_t offsets[GLYPH_COUNT] = {};
     int pen_x = GLYPH_PADDING, pen_y = GLYPH_PADDING, row_height = 0;
     int usable = 0;
     for (int i = 0; i < GLYPH_COUNT; i++) {
@@ -131,6 +135,12 @@ bool TextRenderer::Load(const char* filename, int width, int height, Rgba color,
         pen_x += g.width + GLYPH_PADDING;
         if (g.height > row_height)
             row_height = g.height;
+        offsets[i] = rendered.size();
+        const FT_Bitmap& bm = slot->bitmap;
+        for (int y = 0; y < g.height; y++) {
+            const unsigned char* src = bm.buffer + y * bm.pitch;
+            rendered.insert(rendered.end(), src, src + g.width);
+        }
     }
     if (usable == 0) { // a face without a single drawable character is no font for us
         delete impl;
@@ -145,17 +155,10 @@ bool TextRenderer::Load(const char* filename, int width, int height, Rgba color,
         Glyph& g = impl->glyphs[i];
         if (g.width == 0 || g.height == 0)
             continue;
-        if (!render_glyph(face, FIRST_GLYPH + i, load_flags, shear))
-            continue;
-        const FT_Bitmap& bm = face->glyph->bitmap;
         const int x0 = int(g.u0), y0 = int(g.v0);
-        const int w = int(bm.width) < g.width ? int(bm.width) : g.width;
-        const int h = int(bm.rows) < g.height ? int(bm.rows) : g.height;
-        for (int y = 0; y < h; y++) {
-            const unsigned char* src = bm.buffer + y * bm.pitch;
-            unsigned char* dst = atlas.data() + size_t(y0 + y) * ATLAS_WIDTH + x0;
-            for (int x = 0; x < w; x++)
-                dst[x] = src[x];
+        for (int y = 0; y < g.height; y++) {
+            const unsigned char* src = rendered.data() + offsets[i] + size_t(y) * g.width;
+            std::copy(src, src + g.width, atlas.data() + size_t(y0 + y) * ATLAS_WIDTH + x0);
         }
         g.u0 = float(x0) / ATLAS_WIDTH;
         g.v0 = float(y0) / atlas_height;
