@@ -166,18 +166,23 @@ static bool decode_bmp(const uint8_t* data, size_t size, DecodedPicture& pic) {
         const uint8_t* src = data + pixel_offset + stride * size_t(row);
         const int out_row = top_down ? row : pic.height - 1 - row;
         uint8_t* dst = pic.rgba.data() + size_t(out_row) * size_t(width) * 4;
-        for (int x = 0; x < pic.width; x++, dst += 4) {
-            if (bpp <= 8) {
+        // One loop per depth: 24 bits (the title picture's) runs without a test per pixel.
+        if (bpp == 24) {
+            for (int x = 0; x < pic.width; x++, dst += 4, src += 3) {
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+                dst[3] = 255;
+            }
+        } else if (bpp <= 8) {
+            for (int x = 0; x < pic.width; x++, dst += 4) {
                 const int bit = x * bpp;
                 const int index = (src[bit / 8] >> (8 - bpp - bit % 8)) & ((1 << bpp) - 1);
                 memcpy(dst, palette[index], 3);
                 dst[3] = 255;
-            } else if (bpp == 24) {
-                dst[0] = src[x * 3 + 2];
-                dst[1] = src[x * 3 + 1];
-                dst[2] = src[x * 3];
-                dst[3] = 255;
-            } else {
+            }
+        } else {
+            for (int x = 0; x < pic.width; x++, dst += 4) {
                 const uint32_t px = bpp == 16 ? read_u16(src + x * 2) : read_u32(src + x * 4);
                 dst[0] = channel_value(red, px);
                 dst[1] = channel_value(green, px);
