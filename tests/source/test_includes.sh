@@ -23,14 +23,14 @@ allowed_from() {
 
 # Prints "includer included" for every project include, both relative to src.
 includes() {
-    local file dir inc target
-    while IFS= read -r file; do
-        dir=$(dirname "$file")
-        while IFS= read -r inc; do
-            target=$(realpath -m --relative-to="$src" "$src/$dir/$inc")
-            echo "$file $target"
-        done < <(sed -n 's/^#include "\(.*\)"/\1/p' "$src/$file")
-    done < <(cd "$src" && find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort)
+    local pairs
+    pairs=$(cd "$src" && find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort |
+        xargs awk '/^#include "/ {
+            split($2, q, "\""); dir = FILENAME; sub(/\/[^\/]*$/, "", dir)
+            print FILENAME, dir "/" q[2] }')
+    [ -n "$pairs" ] || return 0
+    paste -d ' ' <(cut -d ' ' -f 1 <<<"$pairs") \
+        <(cut -d ' ' -f 2 <<<"$pairs" | (cd "$src" && xargs realpath -m --relative-to=.))
 }
 
 edges=$(includes)
@@ -59,25 +59,25 @@ if grep -q '^#include "' "$src/shell/globals.h"; then
     status=1
 fi
 
-# No header cycle: follow header-to-header includes from every header.
-header_edges=$(grep -E '\.h [^ ]+\.h$' <<<"$edges" || true)
-for start in $(cd "$src" && find . -name '*.h' | sed 's|^\./||'); do
-    seen=" "
-    todo="$start"
-    while [ -n "$todo" ]; do
-        next=""
-        for h in $todo; do
-            for t in $(awk -v h="$h" '$1 == h { print $2 }' <<<"$header_edges"); do
-                if [ "$t" = "$start" ]; then
-                    echo "FAIL: $start includes itself through $h" >&2
-                    status=1
-                    continue
-                fi
-                case $seen in *" $t "*) ;; *) seen="$seen$t " next="$next $t" ;; esac
-            done
-        done
-        todo=$next
-    done
+# No header cycle: from every header, follow header-to-header includes.
+cycles=$(grep -E '\.h [^ ]+\.h$' <<<"$edges" | awk '
+    { next_of[$1] = next_of[$1] " " $2; headers[$1] = 1 }
+    END {
+        for (start in headers) {
+            delete seen; n = split(next_of[start], todo, " ")
+            while (n > 0) {
+                h = todo[n--]
+                if (h == start) { print start; break }
+                if (h in seen) continue
+                seen[h] = 1
+                m = split(next_of[h], more, " ")
+                for (i = 1; i <= m; i++) todo[++n] = more[i]
+            }
+        }
+    }' || true)
+for h in $cycles; do
+    echo "FAIL: $h includes itself through other headers" >&2
+    status=1
 done
 
 [ "$status" -eq 0 ] && echo "$(wc -l <<<"$edges") includes point the right way, no header cycle"
