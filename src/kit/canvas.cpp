@@ -12,12 +12,16 @@ void Canvas::Fill(Rgba color, PixelWrite mode) {
     if (!Setup::IsScreenOpen())
         return;
     kit_flush();
-    const bool rgb = mode != ALPHA_ONLY;
-    const bool alpha = mode != COLOR_ONLY;
-    glColorMask(rgb, rgb, rgb, alpha);
-    glClearColor(color.r, color.g, color.b, color.a);
+    // Every channel is written outside this function: the mask changes only for a partial fill.
+    const bool partial = mode != COLOR_AND_ALPHA;
+    if (partial) {
+        const bool rgb = mode != ALPHA_ONLY;
+        glColorMask(rgb, rgb, rgb, mode != COLOR_ONLY);
+    }
+    kit_clear_color(color);
     glClear(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (partial)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void Canvas::Refresh() {

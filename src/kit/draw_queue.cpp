@@ -19,6 +19,7 @@ static unsigned bound_texture = 0;
 static bool texturing_on = false;
 static bool smooth_shading = false;
 static float line_width = 1.0f;
+static Rgba clear_color(0.0f, 0.0f, 0.0f, 0.0f); // OpenGL's own start value
 
 // Quads not yet sent, all drawn with queued_texture (0: untextured), their colours blended
 // from corner to corner or not (queued_smooth).
@@ -49,6 +50,8 @@ void kit_reset_gl_state() {
     bound_texture = 0;
     texturing_on = false;
     line_width = 1.0f;
+    clear_color = Rgba(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     queued_vertices = 0;
     queued_texture = 0;
     queued_smooth = false;
@@ -110,6 +113,14 @@ void kit_delete_texture(unsigned& texture) {
         glDeleteTextures(1, &name);
     }
     texture = 0;
+}
+
+void kit_clear_color(Rgba c) {
+    if (c.r != clear_color.r || c.g != clear_color.g || c.b != clear_color.b ||
+        c.a != clear_color.a) {
+        glClearColor(c.r, c.g, c.b, c.a);
+        clear_color = c;
+    }
 }
 
 void kit_line_width(float width) {

@@ -38,6 +38,8 @@ void kit_use_texture(unsigned texture);
 // Deletes a texture made by the kit, after drawing the queue; safe when no screen is open
 // any more.
 void kit_delete_texture(unsigned& texture);
+// glClearColor, only on a change.
+void kit_clear_color(Rgba color);
 // glLineWidth, only on a change (after drawing the queue).
 void kit_line_width(float width);
 
