@@ -54,6 +54,39 @@ TEST_F(HalvesPicture, BlitPlacesItUnscaledAtItsTopLeftCorner) {
     EXPECT_TRUE(is_black(read_pixel(100, 210)));
 }
 
+// The kit gathers drawing into few calls; whatever clears, captures or shows the screen, or
+// lets a texture go, must draw what was gathered first, in order.
+TEST_F(HalvesPicture, GatheredDrawingIsDoneBeforeTheScreenOrATextureChanges) {
+    // A texture let go right after a blit: the blit was drawn with it.
+    picture.Blit(100, 200);
+    ol::GfxRend::Line(100, 300, 300, 300, Rgba::WHITE); // held back for a band
+    picture.UnloadFromGPU();
+    EXPECT_TRUE(is_red(read_pixel(100, 200)));
+    EXPECT_GE(read_pixel(200, 300).r, 200);
+
+    // A capture holds what was drawn just before it.
+    ASSERT_TRUE(picture.Load(
+        write_scratch_file("halves.bmp", make_bmp24(20, 10, two_halves(20, 10, RED, BLUE)))
+            .c_str()));
+    clear_screen();
+    picture.Blit(0, 0);
+    ol::GfxRend::Line(0, 5, 19, 5, Rgba::WHITE);
+    Bitmap shot(20, 10);
+    shot.CopyFromScreen(0, 0);
+    clear_screen();
+    shot.Blit(50, 50);
+    EXPECT_TRUE(is_red(read_pixel(50, 50)));
+    EXPECT_TRUE(is_blue(read_pixel(69, 50)));
+    EXPECT_GE(read_pixel(60, 55).g, 200) << "the line drawn before the capture";
+
+    // A fill after drawing covers it.
+    picture.Blit(100, 200);
+    ol::GfxRend::Line(100, 300, 300, 300, Rgba::WHITE);
+    ol::Canvas::Fill(Rgba::BLACK, ol::COLOR_AND_ALPHA);
+    EXPECT_TRUE(is_black(read_pixel(100, 200)));
+    EXPECT_TRUE(is_black(read_pixel(200, 300)));
+}
+
 TEST_F(HalvesPicture, OpacityScalesTheAlpha) {
     picture.Blit(100, 200, 0.5f);
     EXPECT_NEAR(read_pixel(102, 202).r, 128, 3);
