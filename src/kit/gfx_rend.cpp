@@ -24,8 +24,8 @@ static void set_quad(KitVertex* v, float x1, float y1, float x2, float y2, Rgba 
         v[i] = KitVertex{xs[i], ys[i], 0.0f, 0.0f, color};
 }
 
-static void queue_rect(float x1, float y1, float x2, float y2, Rgba color) {
-    if (KitVertex* v = kit_queue_quads(0, 1))
+static void queue_rect(float x1, float y1, float x2, float y2, Rgba color, bool smooth = false) {
+    if (KitVertex* v = kit_queue_quads(0, 1, smooth))
         set_quad(v, x1, y1, x2, y2, color);
 }
 
@@ -85,26 +85,66 @@ static struct {
 
 // Queues what the band holds: for each span along the lines, one quad per run of rows that
 // keep the same share.
+// Two rows of one span as one quad whose alpha runs from top to bottom: sampled at the rows'
+// centres (a quarter and three quarters down) it gives a0 and a1 when the corners hold
+// 1.5 a0 - 0.5 a1 and 1.5 a1 - 0.5 a0. False when those fall outside 0..1.
+static bool queue_row_pair(const Span& along, int row, float a0, float a1) {
+    const float top = 1.5f * a0 - 0.5f * a1, bottom = 1.5f * a1 - 0.5f * a0;
+    if (top < 0.0f || top > 1.0f || bottom < 0.0f || bottom > 1.0f)
+        return false;
+    KitVertex* v = kit_queue_quads(0, 1, true);
+    if (!v)
+        return false;
+    Rgba c1 = band.color, c2 = band.color;
+    c1.a = top, c2.a = bottom;
+    const float a_lo = float(along.first), a_hi = float(along.end);
+    const float r_lo = float(row), r_hi = float(row + 2);
+    if (band.horizontal) {
+        v[0] = KitVertex{a_lo, r_lo, 0, 0, c1};
+        v[1] = KitVertex{a_hi, r_lo, 0, 0, c1};
+        v[2] = KitVertex{a_hi, r_hi, 0, 0, c2};
+        v[3] = KitVertex{a_lo, r_hi, 0, 0, c2};
+    } else {
+        v[0] = KitVertex{r_lo, a_lo, 0, 0, c1};
+        v[1] = KitVertex{r_hi, a_lo, 0, 0, c2};
+        v[2] = KitVertex{r_hi, a_hi, 0, 0, c2};
+        v[3] = KitVertex{r_lo, a_hi, 0, 0, c1};
+    }
+    return true;
+}
+
+// Queues what the band holds: for each span along the lines, one quad per run of rows that
+// keep the same share, and one for two single rows next to each other where their alphas allow.
 void kit_settle_lines() {
     if (!band.open)
         return;
     band.open = false;
     for (int i = 0; i < band.along_count; i++) {
         const Span& along = band.along[i];
+        const float* keep = band.keep[i];
         for (int r = 0; r < BAND_ROWS;) {
-            const float keep = band.keep[i][r];
             int end = r + 1;
-            while (end < BAND_ROWS && band.keep[i][end] == keep)
+            while (end < BAND_ROWS && keep[end] == keep[r])
                 end++;
-            if (keep < 1.0f) {
-                Rgba c = band.color;
-                c.a = 1.0f - keep;
-                const float row1 = float(band.first_row + r), row2 = float(band.first_row + end);
-                if (band.horizontal)
-                    queue_rect(float(along.first), row1, float(along.end), row2, c);
-                else
-                    queue_rect(row1, float(along.first), row2, float(along.end), c);
+            if (keep[r] >= 1.0f) {
+                r = end;
+                continue;
             }
+            const bool single = end == r + 1;
+            const bool next_single = end < BAND_ROWS && keep[end] < 1.0f &&
+                                     (end + 1 == BAND_ROWS || keep[end + 1] != keep[end]);
+            if (single && next_single &&
+                queue_row_pair(along, band.first_row + r, 1.0f - keep[r], 1.0f - keep[end])) {
+                r = end + 1;
+                continue;
+            }
+            Rgba c = band.color;
+            c.a = 1.0f - keep[r];
+            const float row1 = float(band.first_row + r), row2 = float(band.first_row + end);
+            if (band.horizontal)
+                queue_rect(float(along.first), row1, float(along.end), row2, c, true);
+            else
+                queue_rect(row1, float(along.first), row2, float(along.end), c, true);
             r = end;
         }
     }
