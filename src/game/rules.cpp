@@ -72,6 +72,12 @@ static void tick_step() {
     enemy.set_previous_coordinates();
 }
 
+// A fresh ball for the next serve, resting on the player's paddle inside the walls.
+static void lay_ball_on_player() {
+    ball.set_for_serve(player.x, player.y);
+    ball.ride_on(player.x, player.y);
+}
+
 static void play_step() {
     float paddle_x, paddle_y;
     map_mouse_to_paddle(mouse_x, mouse_y, &paddle_x, &paddle_y);
@@ -108,8 +114,7 @@ void logic() {
         win_lose_counter -= deltaTime;
         if (win_lose_counter <= 0) {
             win_lose_counter = 0;
-            ball.set_for_serve(player.x, player.y);
-            ball.ride_on(player.x, player.y);
+            lay_ball_on_player();
             if (player_lives < 0)
                 game_over_counter = game_over_countdown;
         }
@@ -118,8 +123,7 @@ void logic() {
         game_over_counter -= deltaTime;
         if (game_over_counter <= 0) {
             game_over_counter = 0;
-            ball.set_for_serve(player.x, player.y);
-            ball.ride_on(player.x, player.y);
+            lay_ball_on_player();
         }
         update_paddle_sound(0);
     } else {

@@ -83,8 +83,6 @@ static struct {
     float keep[3][BAND_ROWS];
 } band;
 
-// Queues what the band holds: for each span along the lines, one quad per run of rows that
-// keep the same share.
 // Two rows of one span as one quad whose alpha runs from top to bottom: sampled at the rows'
 // centres (a quarter and three quarters down) it gives a0 and a1 when the corners hold
 // 1.5 a0 - 0.5 a1 and 1.5 a1 - 0.5 a0. False when those fall outside 0..1.

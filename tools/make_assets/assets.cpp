@@ -186,29 +186,38 @@ Rgb shade_sphere(const SphereLook& look, float nx, float ny, float nz) {
     return c;
 }
 
+bool sample_sphere(const SphereLook& look, int x, int y, float cx, float cy, float radius,
+                   Rgb* color, float* cover) {
+    Rgb sum = {0, 0, 0};
+    int inside = 0;
+    for (int sy = 0; sy < SUPERSAMPLES; sy++)
+        for (int sx = 0; sx < SUPERSAMPLES; sx++) {
+            float px = x + (sx + 0.5f) / SUPERSAMPLES - cx;
+            float py = y + (sy + 0.5f) / SUPERSAMPLES - cy;
+            float nx = px / radius, ny = py / radius;
+            float d2 = nx * nx + ny * ny;
+            if (d2 > 1.0f)
+                continue;
+            sum = sum + shade_sphere(look, nx, ny, std::sqrt(1.0f - d2));
+            inside++;
+        }
+    if (inside == 0)
+        return false;
+    *color = to_display(sum * (1.0f / inside));
+    *cover = (float)inside / (SUPERSAMPLES * SUPERSAMPLES);
+    return true;
+}
+
 void paint_sphere(Image& img, const SphereLook& look, float cx, float cy, float radius,
                   float opacity) {
     int x0 = (int)std::floor(cx - radius - 1), x1 = (int)std::ceil(cx + radius + 1);
     int y0 = (int)std::floor(cy - radius - 1), y1 = (int)std::ceil(cy + radius + 1);
     for (int y = y0; y <= y1; y++)
         for (int x = x0; x <= x1; x++) {
-            Rgb sum = {0, 0, 0};
-            int inside = 0;
-            for (int sy = 0; sy < SUPERSAMPLES; sy++)
-                for (int sx = 0; sx < SUPERSAMPLES; sx++) {
-                    float px = x + (sx + 0.5f) / SUPERSAMPLES - cx;
-                    float py = y + (sy + 0.5f) / SUPERSAMPLES - cy;
-                    float nx = px / radius, ny = py / radius;
-                    float d2 = nx * nx + ny * ny;
-                    if (d2 > 1.0f)
-                        continue;
-                    sum = sum + shade_sphere(look, nx, ny, std::sqrt(1.0f - d2));
-                    inside++;
-                }
-            if (inside == 0)
-                continue;
-            float cover = (float)inside / (SUPERSAMPLES * SUPERSAMPLES);
-            blend(img, x, y, to_display(sum * (1.0f / inside)), cover * opacity);
+            Rgb c;
+            float cover;
+            if (sample_sphere(look, x, y, cx, cy, radius, &c, &cover))
+                blend(img, x, y, c, cover * opacity);
         }
 }
 

@@ -110,6 +110,10 @@ const SphereLook BALL_LOOK = {
     {0.50f, 0.66f, 0.95f}, {0.15f, 0.60f, 1.00f}, 0.03f, 1.3f, 70.0f, 0.20f};
 
 Rgb shade_sphere(const SphereLook& look, float nx, float ny, float nz);
+// The sphere of that look centred on (cx, cy) as it falls on pixel (x, y), supersampled: its
+// colour and the share of the pixel it covers. False when it misses the pixel.
+bool sample_sphere(const SphereLook& look, int x, int y, float cx, float cy, float radius,
+                   Rgb* color, float* cover);
 // Draws a shaded sphere of the given radius centred at (cx, cy) over an opaque picture.
 void paint_sphere(Image& img, const SphereLook& look, float cx, float cy, float radius,
                   float opacity);

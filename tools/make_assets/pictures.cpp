@@ -105,22 +105,10 @@ static bool make_ball(const Folders& f) {
     Image img(BALL_SIZE, BALL_SIZE, {edge.r, edge.g, edge.b, 0.0f});
     for (int y = 0; y < BALL_SIZE; y++)
         for (int x = 0; x < BALL_SIZE; x++) {
-            Rgb sum = {0, 0, 0};
-            int inside = 0;
-            for (int sy = 0; sy < SUPERSAMPLES; sy++)
-                for (int sx = 0; sx < SUPERSAMPLES; sx++) {
-                    float nx = (x + (sx + 0.5f) / SUPERSAMPLES - radius) / radius;
-                    float ny = (y + (sy + 0.5f) / SUPERSAMPLES - radius) / radius;
-                    float d2 = nx * nx + ny * ny;
-                    if (d2 > 1.0f)
-                        continue;
-                    sum = sum + shade_sphere(BALL_LOOK, nx, ny, std::sqrt(1.0f - d2));
-                    inside++;
-                }
-            if (inside == 0)
-                continue;
-            Rgb c = to_display(sum * (1.0f / inside));
-            img.at(x, y) = {c.r, c.g, c.b, (float)inside / (SUPERSAMPLES * SUPERSAMPLES)};
+            Rgb c;
+            float cover;
+            if (sample_sphere(BALL_LOOK, x, y, radius, radius, radius, &c, &cover))
+                img.at(x, y) = {c.r, c.g, c.b, cover};
         }
     return write_tga(output_path(f, "images/ball.tga"), img);
 }
