@@ -23,12 +23,13 @@ void ball_class::serve(float xx, float yy, float initial_velocity_z) {
     velocity_x = 0, velocity_y = 0;
 }
 
+// A strike's curve is given once, whatever the frame rate: not scaled by the frame's deltaTime.
 void ball_class::add_curve_x(float xx) {
-    curve_x = curve_x + xx * curve_gain * deltaTime;
+    curve_x = curve_x + xx * curve_gain;
 }
 
 void ball_class::add_curve_y(float yy) {
-    curve_y = curve_y + yy * curve_gain * deltaTime;
+    curve_y = curve_y + yy * curve_gain;
 }
 
 static float clamp_inside(float v, float half_extent, float r) {

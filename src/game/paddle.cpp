@@ -25,8 +25,20 @@ static const float point_pause = 75;         // frames at deltaTime 1
 static const float max_follow_share = 1;     // of the gap the computer may close in one frame
 
 paddle_class::paddle_class(float zz)
-    : x(0), y(0), z(zz), previous_x(0), previous_y(0), width(paddle_width), height(paddle_height),
-      color_on(0), color1(), color2() {}
+    : x(0), y(0), z(zz), width(paddle_width), height(paddle_height), color_on(0), color1(),
+      color2(), track() {}
+
+float paddle_class::get_curve_x() const {
+    float cx, cy;
+    track.curve(&cx, &cy);
+    return cx;
+}
+
+float paddle_class::get_curve_y() const {
+    float cx, cy;
+    track.curve(&cx, &cy);
+    return cy;
+}
 
 bool ball_in_paddle_range(paddle_class* paddle) {
     float r = ball.radius;
@@ -50,10 +62,8 @@ float get_abs_curve(float x, float y) {
     return std::fabs(x) + std::fabs(y);
 }
 
-// Curve from the paddle's own movement, then a random amount per axis, x first.
-static void put_curve_on_ball(const paddle_class& paddle) {
-    ball.add_curve_x(paddle.get_curve_x());
-    ball.add_curve_y(paddle.get_curve_y());
+// A random amount of curve per axis, x first.
+static void put_random_curve_on_ball() {
     ball.add_curve_x(random_float(-random_curve_max, random_curve_max));
     ball.add_curve_y(random_float(-random_curve_max, random_curve_max));
 }
@@ -65,8 +75,13 @@ void update_ball_paddle() {
         if (ball_in_paddle_range(&player)) {
             ball.deflect_z();
             play_player_deflect_sound((arena.width / 2 + player.x) / arena.width);
-            put_curve_on_ball(player);
-            float a = get_abs_curve(player.get_curve_x(), player.get_curve_y());
+            // The player's hand puts curve on the ball, then chance adds some.
+            float cx, cy;
+            player.track.curve(&cx, &cy);
+            ball.add_curve_x(cx);
+            ball.add_curve_y(cy);
+            put_random_curve_on_ball();
+            float a = get_abs_curve(cx, cy);
             if (a >= super_curve_threshold)
                 player_score += super_curve_bonus_points;
             else if (a >= curve_bonus_threshold)
@@ -84,7 +99,9 @@ void update_ball_paddle() {
         if (ball_in_paddle_range(&enemy)) {
             ball.deflect_z();
             play_enemy_deflect_sound((arena.width / 2 + enemy.x) / arena.width);
-            put_curve_on_ball(enemy);
+            // The computer's paddle glides after the ball and puts no curve of its own on it:
+            // its curve is chance alone.
+            put_random_curve_on_ball();
         } else {
             difficulty_level += difficulty_step;
             play_win_sound();

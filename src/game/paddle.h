@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../kit/rgba.h"
+#include "paddle_track.h"
 
 // The hit rectangle, world units; the paddle picture has the same size in pixels.
 const float paddle_width = 75;
@@ -10,16 +11,19 @@ const float paddle_height = 50;
 class paddle_class {
   public:
     float x, y, z;
-    float previous_x, previous_y; // position at the last sampling
-    float width, height;          // hit rectangle
-    int color_on;                 // 0: color1 shows, 1: color2
+    float width, height; // hit rectangle
+    int color_on;        // 0: color1 shows, 1: color2
     ol::Rgba color1, color2;
+    paddle_track_class track; // recent positions, for the curve
 
     explicit paddle_class(float zz);
     void reposition(float xx, float yy) { x = xx, y = yy; }
-    void set_previous_coordinates() { previous_x = x, previous_y = y; }
-    float get_curve_x() const { return previous_x - x; }
-    float get_curve_y() const { return previous_y - y; }
+    // Notes the position after a play step that took `elapsed` game time (deltaTime).
+    void record_position(float elapsed) { track.record(x, y, elapsed); }
+    // The paddle's movement per frame of game time up to its last recorded position, sign
+    // reversed: moved 12 units right in the last 1/60 s, its curve x is -12 (see paddle_track.h).
+    float get_curve_x() const;
+    float get_curve_y() const;
 
     // Colours and drawing: defined in render/ball_and_paddles.cpp.
     void set_colors(ol::Rgba c1, ol::Rgba c2);

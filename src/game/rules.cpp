@@ -9,6 +9,8 @@
 #include "paddle.h"
 
 #include <allegro.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -21,8 +23,10 @@ static const float game_over_countdown = 150; // frames at deltaTime 1
 static const float hum_curve_limit = 100;     // paddle curve above which the hum is no louder
 static const double hum_gain = 0.01;
 static const double hum_floor = 0.1;
-static const float debug_difficulty_step = 0.0001f; // per step while keypad plus is down
+static const float debug_difficulty_step = 0.0001f; // per frame at deltaTime 1, keypad plus held
 static const float follow_factor = 3;               // computer's follow speed per difficulty
+static const float max_flight_step = 1;             // frames at deltaTime 1 per step of flight
+static const int max_flight_steps = 8; // per pass; the frame loop never gives more than 4 frames
 
 float difficulty_level = start_difficulty;
 float player_score = 0;
@@ -30,6 +34,13 @@ float player_lives = start_lives;
 float win_lose_counter = 0;
 float game_over_counter = 0;
 bool player_foul = false;
+
+float hum_elapsed = 0;
+
+static void update_hum(float volume) {
+    update_paddle_sound(volume, hum_elapsed);
+    hum_elapsed = 0;
+}
 
 double level_value() {
     return (double)difficulty_level * 1000.0 - 23.0;
@@ -47,11 +58,10 @@ void set_values_to_default() {
     ball.radius = first_rally_radius;
 }
 
-// Once per timer tick: the hum follows the paddle's movement since the last tick, F5 logs
-// it, and the paddles' positions are sampled afresh.
+// Once per timer tick: the hum follows the paddle's curve up to the last step, and F5 logs it.
 static void tick_step() {
-    float cx = player.get_curve_x();
-    float cy = player.get_curve_y();
+    float cx, cy;
+    player.track.curve(&cx, &cy);
     float a = get_abs_curve(cx, cy);
 
     char message[96];
@@ -62,20 +72,36 @@ static void tick_step() {
         h = hum_curve_limit;
     // Worked out in double: in float, curves of 10 or 30 would land a hair under 0.2 or 0.4
     // and lose a whole step of the hum's pitch.
-    update_paddle_sound((float)(h * hum_gain + hum_floor));
+    update_hum((float)(h * hum_gain + hum_floor));
 
     if (key[KEY_F5])
         log(std::string(message));
 
     game_counter = 0;
-    player.set_previous_coordinates();
-    enemy.set_previous_coordinates();
 }
 
 // A fresh ball for the next serve, resting on the player's paddle inside the walls.
 static void lay_ball_on_player() {
     ball.set_for_serve(player.x, player.y);
     ball.ride_on(player.x, player.y);
+}
+
+// The ball's flight and the computer's paddle. A slow frame (more than one frame at 60 per
+// second) is flown in as many equal steps of at most one frame, so that the ball takes the
+// path it takes at 60 frames per second instead of cutting its curves short; a point decided
+// in one of them ends the frame's flight, as the pause would.
+static void fly_ball_and_computer() {
+    const float frame_time = deltaTime;
+    int steps = 1;
+    if (frame_time > max_flight_step)
+        steps = (int)std::min(std::ceil(frame_time / max_flight_step), (float)max_flight_steps);
+    deltaTime = frame_time / steps; // what the flight reads as the step's time scale
+    for (int i = 0; i < steps && !(win_lose_counter > 0); i++) {
+        update_ball_arena();
+        update_ball_paddle();
+        update_enemy_paddle(difficulty_level * follow_factor);
+    }
+    deltaTime = frame_time;
 }
 
 static void play_step() {
@@ -87,6 +113,7 @@ static void play_step() {
         tick_step();
 
     player.reposition(paddle_x, paddle_y);
+    player.record_position(deltaTime);
 
     if ((mouse_b & 1) && mouse_up) {
         if (ball.waiting_for_serve) {
@@ -101,14 +128,13 @@ static void play_step() {
         mouse_up = true;
     }
 
-    update_ball_arena();
-    update_ball_paddle();
-    update_enemy_paddle(difficulty_level * follow_factor);
+    fly_ball_and_computer();
 }
 
 void logic() {
+    hum_elapsed += deltaTime;
     if (key[KEY_PLUS_PAD])
-        difficulty_level += debug_difficulty_step;
+        difficulty_level += debug_difficulty_step * deltaTime;
 
     if (win_lose_counter > 0) {
         win_lose_counter -= deltaTime;
@@ -118,14 +144,14 @@ void logic() {
             if (player_lives < 0)
                 game_over_counter = game_over_countdown;
         }
-        update_paddle_sound(0);
+        update_hum(0);
     } else if (game_over_counter > 0) {
         game_over_counter -= deltaTime;
         if (game_over_counter <= 0) {
             game_over_counter = 0;
             lay_ball_on_player();
         }
-        update_paddle_sound(0);
+        update_hum(0);
     } else {
         play_step();
     }

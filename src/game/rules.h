@@ -9,6 +9,11 @@ extern float win_lose_counter;  // pause after a point, frames at deltaTime 1
 extern float game_over_counter; // above 0: the game is over (set to 0 by the callers)
 extern bool player_foul;        // the last point was lost by the player
 
+// --- Lives for the whole run; emptied by each update of the hum ---------------------------
+// Game time since the hum's last update, frames at deltaTime 1: the hum is updated on the
+// 100 Hz tick in play and on every pass of a pause, and falls by the time that has passed.
+extern float hum_elapsed;
+
 double level_value(); // difficulty_level x 1000 - 23, in double from the stored float
 int level_number();   // level_value() truncated towards zero
 

@@ -2,9 +2,10 @@
 #include "controls_manager.h"
 
 #include "../render/camera.h"
+#include "globals.h"
 #include <allegro.h>
 
-static const float CAMERA_STEP = 3.0f; // world units per pass of the frame loop, not scaled
+static const float CAMERA_STEP = 3.0f; // world units per frame at deltaTime 1
 
 control_button_class::control_button_class(int al_key_n)
     : pressed(false), just_pressed(false), just_released(false), key_name(al_key_n) {}
@@ -46,16 +47,18 @@ bool controls_manager_class::pressed(int al_key) {
     return false;
 }
 
-// Each key is tested on its own, so opposite keys cancel out and 5 undoes the rest.
+// Each key is tested on its own, so opposite keys cancel out and 5 undoes the rest. The view
+// pans as fast at any frame rate: 180 units a second.
 void get_input() {
+    const float step = CAMERA_STEP * deltaTime;
     if (input_controller.pressed(KEY_6_PAD))
-        camera.x += CAMERA_STEP;
+        camera.x += step;
     if (input_controller.pressed(KEY_4_PAD))
-        camera.x -= CAMERA_STEP;
+        camera.x -= step;
     if (input_controller.pressed(KEY_8_PAD))
-        camera.y -= CAMERA_STEP;
+        camera.y -= step;
     if (input_controller.pressed(KEY_2_PAD))
-        camera.y += CAMERA_STEP;
+        camera.y += step;
     if (input_controller.pressed(KEY_5_PAD))
         camera.set_to_origin();
 }

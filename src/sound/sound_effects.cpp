@@ -73,12 +73,12 @@ void play_paddle_sound() {
         sample_play(paddle_smp, HUM_START_VOLUME, CENTRE_PAN, RECORDED_PITCH, 1);
 }
 
-// Instant attack, linear fall every call (the raising one too), never below the floor. The
-// pitch follows the argument directly, not the decayed level.
-void update_paddle_sound(float volume) {
+// Instant attack, linear fall over the game time since the last update (in the raising call
+// too), never below the floor. The pitch follows the argument directly, not the decayed level.
+void update_paddle_sound(float volume, float elapsed) {
     if (volume > current_paddle_vol)
         current_paddle_vol = volume;
-    current_paddle_vol -= paddle_volume_fall_off_rate * deltaTime;
+    current_paddle_vol -= paddle_volume_fall_off_rate * elapsed;
     if (current_paddle_vol <= HUM_FLOOR)
         current_paddle_vol = HUM_FLOOR;
     if (paddle_smp)

@@ -21,6 +21,7 @@ inline void fresh_game() {
 
     current_paddle_vol = 0;
     paddle_panning = 0;
+    hum_elapsed = 0;
     game_counter = 0;
     deltaTime = 1.0f;
     game_over_counter = 0;

@@ -24,12 +24,16 @@ TEST_F(BallFlight, DragShrinksTowardsZeroWithoutCrossingIt) {
     }
 }
 
-TEST_F(BallFlight, CurveGainIsScaledByTheFrame) {
-    ball.add_curve_x(10);
-    EXPECT_FLOAT_EQ(ball.curve_x, 0.5f);
-    deltaTime = 1.2f;
-    ball.add_curve_y(10);
-    EXPECT_FLOAT_EQ(ball.curve_y, 0.6f);
+// A strike's curve is given once: the frame's time scale does not enter it.
+TEST_F(BallFlight, StrikeCurveIsTheSameAtAnyTimeScale) {
+    for (float dt : {0.0f, 0.03f, 1.0f, 1.2f, 4.0f}) {
+        deltaTime = dt;
+        ball.set_for_serve(0, 0);
+        ball.add_curve_x(10);
+        ball.add_curve_y(-4);
+        EXPECT_FLOAT_EQ(ball.curve_x, 0.5f) << "deltaTime " << dt;
+        EXPECT_FLOAT_EQ(ball.curve_y, -0.2f) << "deltaTime " << dt;
+    }
 }
 
 TEST_F(BallFlight, ServeLeavesCurveRadiusAndWaitingAlone) {

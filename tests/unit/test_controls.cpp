@@ -21,11 +21,13 @@ class ControlsTest : public ::testing::Test {
         for (int k : {KEY_6_PAD, KEY_4_PAD, KEY_8_PAD, KEY_2_PAD, KEY_5_PAD, KEY_C, KEY_D})
             input_controller.add_button(k);
         camera.set_to_origin();
+        deltaTime = 1.0f;
     }
     void TearDown() override {
         release_all();
         input_controller.button.clear();
         camera.set_to_origin();
+        deltaTime = 1.2f;
     }
     static void release_all() { null_platform::reset_input(); }
     // One pass of the frame loop as far as the keys go.
@@ -121,7 +123,7 @@ struct CameraCase {
     float x, y; // camera after one pass from (30, -12)
 };
 
-TEST_F(ControlsTest, CameraKeysMoveThreeUnitsAPass) {
+TEST_F(ControlsTest, CameraKeysMoveThreeUnitsAFrameAtSixtyFramesPerSecond) {
     const CameraCase cases[] = {
         {"6 right", {KEY_6_PAD}, 33, -12},
         {"4 left", {KEY_4_PAD}, 27, -12},
@@ -150,20 +152,27 @@ TEST_F(ControlsTest, CameraKeysMoveThreeUnitsAPass) {
     }
 }
 
-TEST_F(ControlsTest, SixtyPassesMoveOneHundredEightyUnitsAtAnyFrameRate) {
-    for (float dt : {0.0f, 0.25f, 1.0f, 4.0f}) {
-        SCOPED_TRACE("deltaTime " + std::to_string(dt));
+// A second of holding pans the view 180 units at any frame rate, and a tap at 2,000 frames per
+// second moves it a little, not off the arena.
+TEST_F(ControlsTest, HoldingAKeyPansOneHundredEightyUnitsASecondAtAnyFrameRate) {
+    for (int rate : {15, 60, 144, 2000}) {
+        SCOPED_TRACE("frames per second " + std::to_string(rate));
         camera.set_to_origin();
-        deltaTime = dt;
+        deltaTime = 60.0f / rate;
         key[KEY_6_PAD] = 1;
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < rate; ++i)
             pass();
-        EXPECT_EQ(camera.x, 180);
+        EXPECT_NEAR(camera.x, 180, 0.05f);
         key[KEY_6_PAD] = 0;
         pass();
-        EXPECT_EQ(camera.x, 180); // released: the camera stays where it was left
+        EXPECT_NEAR(camera.x, 180, 0.05f); // released: the camera stays where it was left
     }
-    deltaTime = 1.2f;
+    // Before the rate is measured (deltaTime 0) the view stays put.
+    camera.set_to_origin();
+    deltaTime = 0;
+    key[KEY_2_PAD] = 1;
+    pass();
+    EXPECT_EQ(camera.y, 0);
 }
 
 TEST_F(ControlsTest, NoCameraKeyIsLeftUnwatched) {

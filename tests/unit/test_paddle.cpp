@@ -61,13 +61,73 @@ TEST_F(Paddles, HitTestCountsATouchingBallAsInRange) {
     }
 }
 
-TEST_F(Paddles, CurveIsThePreviousPositionMinusTheCurrentOne) {
-    player.reposition(5, 5);
-    player.set_previous_coordinates();
-    player.reposition(17, -3);
-    EXPECT_EQ(player.get_curve_x(), -12);
-    EXPECT_EQ(player.get_curve_y(), 8);
+// The curve is the movement per frame of game time (1/60 s) up to the newest position, sign
+// reversed. Each case records a path of steps, each moving the paddle `step_x` to the right and
+// taking `elapsed` frames of game time; the curve expected is -step_x / elapsed, whatever the
+// rate, because the hand moves at the same speed.
+TEST_F(Paddles, CurveIsTheMovementPerFrameOfGameTimeAtAnyRate) {
+    struct Case {
+        const char* what;
+        int steps;
+        float elapsed, step_x;
+        float curve_x;
+    };
+    const Case cases[] = {
+        {"60 per second: the last step's movement", 5, 1.0f, 12, -12},
+        {"30 per second: half the last step", 5, 2.0f, 24, -12},
+        {"120 per second: the last two steps", 9, 0.5f, 6, -12},
+        {"144 per second: three steps spanning 1.25 frames", 9, 60.0f / 144, 5, -12},
+        {"2,000 per second", 100, 0.03f, 0.36f, -12},
+        {"20,000 per second: more steps than are kept", 600, 0.003f, 0.036f, -12},
+        {"a still paddle", 5, 1.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player = paddle_class(0);
+        for (int i = 0; i < c.steps; i++) {
+            player.reposition(100 + i * c.step_x, -40 + i * c.step_x / 2);
+            player.record_position(c.elapsed);
+        }
+        EXPECT_NEAR(player.get_curve_x(), c.curve_x, 0.01f);
+        EXPECT_NEAR(player.get_curve_y(), c.curve_x / 2, 0.01f);
+    }
     EXPECT_EQ(get_abs_curve(-12, 8), 20);
+}
+
+TEST_F(Paddles, CurveOfAShortOrFrozenPath) {
+    // Nothing recorded, or one position: no movement known.
+    EXPECT_EQ(player.get_curve_x(), 0);
+    player.reposition(50, 0);
+    player.record_position(1);
+    EXPECT_EQ(player.get_curve_x(), 0);
+
+    // A path begun less than a frame ago: the paddle stood at its first position before, so a
+    // 3-unit move in 0.1 frame is a curve of 3, not 30.
+    player = paddle_class(0);
+    player.reposition(0, 0);
+    player.record_position(0.1f);
+    player.reposition(3, 0);
+    player.record_position(0.1f);
+    EXPECT_FLOAT_EQ(player.get_curve_x(), -3);
+
+    // Before the frame rate is measured (deltaTime 0) a step counts as one frame: the curve
+    // stays finite.
+    player = paddle_class(0);
+    for (int i = 0; i < 4; i++) {
+        player.reposition(i * 7.0f, 0);
+        player.record_position(0);
+    }
+    EXPECT_FLOAT_EQ(player.get_curve_x(), -7);
+
+    // A jump after a pause in which nothing was recorded is the movement of that one step.
+    player.reposition(200, 0);
+    player.record_position(1);
+    EXPECT_FLOAT_EQ(player.get_curve_x(), -179);
+
+    // Forgotten: no curve until the paddle moves again.
+    player.track.clear();
+    player.record_position(1);
+    EXPECT_EQ(player.get_curve_x(), 0);
 }
 
 TEST_F(Paddles, FacesAreTestedOneWholeVelocityAhead) {
@@ -173,9 +233,12 @@ TEST_F(Paddles, ReturnScoresByThePaddleCurveAlone) {
         SCOPED_TRACE(testing::Message() << "paddle curve " << c.curve_x << ", " << c.curve_y);
         set_values_to_default();
         played.clear();
+        // The hand moved the paddle to (150, 0) in the last frame.
+        player = paddle_class(0);
+        player.reposition(150 + c.curve_x, c.curve_y);
+        player.record_position(1);
         player.reposition(150, 0);
-        player.previous_x = 150 + c.curve_x;
-        player.previous_y = 0 + c.curve_y;
+        player.record_position(1);
         ball.set_for_serve(150, 0);
         ball.waiting_for_serve = false;
         ball.z = -5;
@@ -221,10 +284,12 @@ TEST_F(Paddles, PlayersMissCostsALifeAndStartsThePause) {
     EXPECT_EQ(played[0].spl, &lose);
 }
 
-TEST_F(Paddles, ComputersReturnScoresNothingAndCurvesFromItsOwnMovement) {
-    enemy.reposition(-60, 0);
-    enemy.previous_x = -56; // moved 4 to the left since the last sampling
-    enemy.previous_y = 0;
+// The computer's paddle puts no curve of its own on the ball, even when it moved: only chance.
+TEST_F(Paddles, ComputersReturnScoresNothingAndCurvesByChanceAlone) {
+    enemy.reposition(-56, 0);
+    enemy.record_position(1);
+    enemy.reposition(-60, 0); // moved 4 to the left in the last frame
+    enemy.record_position(1);
     ball.set_for_serve(-30, 10);
     ball.waiting_for_serve = false;
     ball.z = -695;
@@ -241,7 +306,7 @@ TEST_F(Paddles, ComputersReturnScoresNothingAndCurvesFromItsOwnMovement) {
     EXPECT_FLOAT_EQ(difficulty_level, 0.024f);
     EXPECT_EQ(ball.velocity_z, 10);
     EXPECT_FLOAT_EQ(ball.z, -685);
-    EXPECT_NEAR(ball.curve_x, 4 * 0.05f + random_x * 0.05f, 1e-6);
+    EXPECT_NEAR(ball.curve_x, random_x * 0.05f, 1e-6);
     EXPECT_NEAR(ball.curve_y, random_y * 0.05f, 1e-6);
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].spl, &far_return);

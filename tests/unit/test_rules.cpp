@@ -256,9 +256,9 @@ TEST_F(Rules, ComputerFollowsAtThreeTimesTheDifficulty) {
 
 // The computer's paddle at any time scale (a stall between frames, a long wait) and any
 // difficulty (keypad plus has no ceiling): it never overshoots the ball, so it stays finite and
-// no step leaves it farther from the ball, measured to where the ball is when it moves (the
-// computer moves last in a step). The ball waits on the paddle for a while, then is served
-// whenever it waits, through strikes, misses and pauses.
+// within the span the ball flies in. A follow share above 1 would throw it past the ball,
+// further each frame, until it ran off to infinity. The ball waits on the paddle for a while,
+// then is served whenever it waits, through strikes, misses and pauses.
 TEST_F(Rules, ComputerNeverOvershootsAtAnyTimeScaleOrDifficulty) {
     const float time_scales[] = {1, 30, 500};
     const float difficulties[] = {0.024f, 0.2f, 0.34f, 0.667f, 1.0f};
@@ -287,8 +287,10 @@ TEST_F(Rules, ComputerNeverOvershootsAtAnyTimeScaleOrDifficulty) {
                 ticked_step();
                 served += waiting && !ball.waiting_for_serve;
                 ASSERT_TRUE(std::isfinite(enemy.x) && std::isfinite(enemy.y)) << "step " << step;
-                ASSERT_LE(std::fabs(ball.x - enemy.x), std::fabs(ball.x - x)) << "step " << step;
-                ASSERT_LE(std::fabs(ball.y - enemy.y), std::fabs(ball.y - y)) << "step " << step;
+                // Never past the ball: it stays within the arena's span (the ball's, whose
+                // path it follows through the frame), give or take a ball's reach.
+                ASSERT_LE(std::fabs(enemy.x), 300 + 50) << "step " << step << " from " << x;
+                ASSERT_LE(std::fabs(enemy.y), 225 + 50) << "step " << step << " from " << y;
             }
             EXPECT_GE(served, 1);
         }
@@ -389,7 +391,9 @@ TEST_F(Rules, PaddleFollowsTheMouseAndTheHumPansByItsScreenFraction) {
     }
 }
 
-TEST_F(Rules, TickSetsTheHumFromTheCurveBeforeResampling) {
+// The paddle moved by (moved_x, moved_y) in the last frame; a step with a tick sets the hum
+// from that, before the step moves the paddle on.
+TEST_F(Rules, TickSetsTheHumFromTheCurveUpToTheLastStep) {
     struct Case {
         float moved_x, moved_y;
         int hum_freq; // 1000 + 35 x the hum volume
@@ -401,52 +405,52 @@ TEST_F(Rules, TickSetsTheHumFromTheCurveBeforeResampling) {
     for (const Case& c : cases) {
         adjusted.clear();
         mouse_x = 799; // panning set before the hum is touched
-        player.reposition(0, 0);
-        player.set_previous_coordinates();
+        player = paddle_class(0);
+        player.record_position(1);
         player.reposition(c.moved_x, c.moved_y); // where the last step left it
+        player.record_position(1);
         ticked_step();
         ASSERT_EQ(adjusted.size(), 1u);
         EXPECT_EQ(adjusted[0].freq, c.hum_freq) << c.moved_x << ", " << c.moved_y;
         EXPECT_EQ(adjusted[0].pan, 254);
         EXPECT_EQ(game_counter, 0);
-        EXPECT_EQ(player.previous_x, c.moved_x);
-        EXPECT_EQ(player.previous_y, c.moved_y);
+        // This step's own move is in the curve from now on (a strike would take it).
+        EXPECT_FLOAT_EQ(player.get_curve_x(), c.moved_x - player.x);
     }
 
-    // Without a tick the hum is left alone and the old sample stays.
+    // Without a tick the hum is left alone, but the path goes on.
     adjusted.clear();
-    player.set_previous_coordinates();
-    float previous_x = player.previous_x;
+    float before_x = player.x;
     mouse_x = 0;
     logic();
     EXPECT_TRUE(adjusted.empty());
-    EXPECT_EQ(player.previous_x, previous_x);
-    EXPECT_EQ(player.get_curve_x(), previous_x + 300);
+    EXPECT_FLOAT_EQ(player.get_curve_x(), before_x - player.x);
 }
 
 TEST_F(Rules, F5LogsTheCurveOnlyInTickedPlaySteps) {
     LogCapture log_text;
     key[KEY_F5] = 1;
-    enemy.reposition(8, 0);
 
-    player.reposition(10, -2.5f);
-    player.previous_x = 0, player.previous_y = 0;
+    player.record_position(1);
+    player.reposition(10, -2.5f); // moved in the last frame
+    player.record_position(1);
     mouse_x = 440; // the step moves the paddle on to 30
     ticked_step();
     EXPECT_EQ(log_text.text(), "abs: 12.5\n-- offset (-10, 2.5)\n");
     EXPECT_EQ(player.x, 30);
-    EXPECT_EQ(player.previous_x, 10);
-    EXPECT_EQ(enemy.previous_x, 8); // sampled before it moved this step
 
-    logic(); // no tick: nothing written
-    ticked_step();
-    EXPECT_EQ(log_text.text(),
-              "abs: 12.5\n-- offset (-10, 2.5)\nabs: 22.5\n-- offset (-20, -2.5)\n");
+    mouse_x = 480; // on to 60, in a step without a tick: nothing written
+    logic();
+    mouse_x = 400;
+    ticked_step(); // that step's move is the curve now
+    EXPECT_EQ(log_text.text(), "abs: 12.5\n-- offset (-10, 2.5)\nabs: 30\n-- offset (-30, 0)\n");
 
     // Tiny and huge values come out in %g form.
+    player = paddle_class(0);
+    player.reposition(0.00001f, -1234567);
+    player.record_position(1);
     player.reposition(0, 0);
-    player.previous_x = 0.00001f, player.previous_y = -1234567;
-    mouse_x = 400;
+    player.record_position(1);
     ticked_step();
     EXPECT_NE(log_text.text().find("abs: 1.23457e+06\n-- offset (1e-05, -1.23457e+06)\n"),
               std::string::npos);

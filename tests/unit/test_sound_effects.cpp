@@ -145,7 +145,7 @@ TEST_F(SoundTest, FixedSoundsAreCentredAtTheRecordedPitch) {
 
 struct HumCase {
     const char* name;
-    float level, delta, panning, argument;
+    float level, delta, panning, argument; // delta: game time since the last update
     float level_after;
     int vol, pan, freq;
 };
@@ -158,7 +158,7 @@ TEST_P(HumTest, AttackFallFloorAndPitch) {
     deltaTime = c.delta;
     update_paddle_panning(c.panning);
 
-    update_paddle_sound(c.argument);
+    update_paddle_sound(c.argument, c.delta);
 
     EXPECT_NEAR(current_paddle_vol, c.level_after, 1e-5f);
     EXPECT_TRUE(played.empty());
@@ -180,19 +180,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A lower argument does not pull the level down faster; pitch from the argument.
         HumCase{"LowerArgument", 0.8f, 1.0f, 0.0f, 0.3f, 0.74f, 188, 0, 1010},
         HumCase{"NoFallAtZeroTimeScale", 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 127, 255, 1000},
-        // At 30 frames per second the fall per call doubles.
+        // Two frames of game time since the last update: twice the fall.
         HumCase{"DoubleTimeScale", 0.8f, 2.0f, 0.25f, 0.0f, 0.68f, 173, 63, 1000},
         // The first update ever: from 0 up to a still paddle's 0.1, falls, caught by the floor.
         HumCase{"FirstUpdateStillPaddle", 0.0f, 1.0f, 0.0f, 0.1f, 0.1f, 25, 0, 1003}),
     [](const ::testing::TestParamInfo<HumCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SoundTest, HumFallsFromTheTopToTheFloorInSeventeenUpdates) {
-    update_paddle_sound(1.1f);
+    update_paddle_sound(1.1f, 1.0f);
     int updates = 1;
     float previous = current_paddle_vol;
     while (current_paddle_vol > 0.1f + 1e-6f) {
         ASSERT_LT(updates, 100) << "never reached the floor";
-        update_paddle_sound(0.0f);
+        update_paddle_sound(0.0f, 1.0f);
         ++updates;
         if (current_paddle_vol > 0.1f + 1e-6f) {
             ASSERT_NEAR(previous - current_paddle_vol, 0.06f, 1e-5f);
@@ -201,7 +201,7 @@ TEST_F(SoundTest, HumFallsFromTheTopToTheFloorInSeventeenUpdates) {
     }
     EXPECT_EQ(updates, 17);
     for (int i = 0; i < 5; ++i)
-        update_paddle_sound(0.0f);
+        update_paddle_sound(0.0f, 1.0f);
     EXPECT_FLOAT_EQ(current_paddle_vol, 0.1f) << "the hum never falls silent";
     EXPECT_EQ(adjusted.back().vol, 25);
     EXPECT_EQ(adjusted.back().freq, 1000);
@@ -212,7 +212,7 @@ TEST_F(SoundTest, PanningIsStoredAndHeardFromTheNextUpdate) {
     EXPECT_FLOAT_EQ(paddle_panning, 0.5f);
     EXPECT_TRUE(played.empty());
     EXPECT_TRUE(adjusted.empty());
-    update_paddle_sound(0.0f);
+    update_paddle_sound(0.0f, 1.0f);
     ASSERT_EQ(adjusted.size(), 1u);
     EXPECT_EQ(adjusted[0].pan, 127);
 }
@@ -228,7 +228,7 @@ TEST_F(SoundTest, MissingSamplesAreNeverHandedToTheMixer) {
     play_win_sound();
     play_lose_sound();
     play_paddle_sound();
-    update_paddle_sound(1.1f);
+    update_paddle_sound(1.1f, 1.0f);
     EXPECT_TRUE(played.empty());
     EXPECT_TRUE(adjusted.empty());
     EXPECT_NEAR(current_paddle_vol, 1.04f, 1e-5f) << "the hum's level moves on regardless";
