@@ -14,6 +14,10 @@
 #   KELVO_SEND_CLOSE the harness tool that sends a window manager's close request (request_close)
 #   KELVO_E2E_KEEP   if set, a folder where every run copies its work folder (captures, logs, messages)
 #                    on exit, as KELVO_E2E_KEEP/<script name>/; handy for looking at the captures
+#   KELVO_E2E_PACED  if set, the game runs at 60 frames per second, as on a display with vertical
+#                    sync, instead of uncapped: the frame pacer KELVO_FRAME_PACER (a library) is
+#                    preloaded into it. Not for the sanitized game (its runtime must come first).
+#   KELVO_SWEEP_POINTER  the harness tool that sweeps the pointer at a steady speed (sweep_pointer)
 #
 # What e2e_setup gives (all removed again at exit, whatever the outcome):
 #   WORK             private temp folder
@@ -162,18 +166,28 @@ EOF
     # Windows that exist before the game starts (the game's window is a new one).
     E2E_BASE_WINDOWS=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort || true)
     xdotool mousemove 400 300
-    note "X server $DISPLAY, work folder $WORK"
+    note "X server $DISPLAY, work folder $WORK, the game $(paced && echo "paced to 60 frames per second" || echo uncapped)"
 }
 
 # ---------------------------------------------------------------------------------------------------
 # The game process
 
-# start_game [args...]: starts WORK/game/kelvo from its own folder, in the background.
-# Sets GAME_PID. Output goes to WORK/game.out and WORK/game.err.
+# paced: true when this run plays at 60 frames per second (KELVO_E2E_PACED).
+paced() { [ -n "${KELVO_E2E_PACED:-}" ]; }
+
+# start_game [args...]: starts WORK/game/kelvo from its own folder, in the background, paced to
+# 60 frames per second when KELVO_E2E_PACED is set. Sets GAME_PID. Output goes to WORK/game.out
+# and WORK/game.err.
 start_game() {
     [ -z "$GAME_PID" ] || fail "start_game: a game is already running (pid $GAME_PID)"
     GAME_STATUS=""
-    (cd "$WORK/game" && exec ./kelvo "$@") >"$WORK/game.out" 2>"$WORK/game.err" &
+    if paced; then
+        [ -f "${KELVO_FRAME_PACER:-}" ] || fail "KELVO_E2E_PACED is set but KELVO_FRAME_PACER is no file"
+        (cd "$WORK/game" && LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$KELVO_FRAME_PACER" exec ./kelvo "$@") \
+            >"$WORK/game.out" 2>"$WORK/game.err" &
+    else
+        (cd "$WORK/game" && exec ./kelvo "$@") >"$WORK/game.out" 2>"$WORK/game.err" &
+    fi
     GAME_PID=$!
     echo "$GAME_PID" >>"$WORK/.pids"
 }

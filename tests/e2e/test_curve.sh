@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The curve is the same game uncapped (about 2,000 frames per second here) and at 60 frames per
+# second (a display with vertical sync, stood in for by the frame pacer): a steady sweep of the
+# mouse with F5 held logs the same median paddle curve, and straight serves come back from the
+# computer visibly curved in both.
+set -euo pipefail
+source "$KELVO_HARNESS/lib.sh"
+e2e_setup
+
+SWEEP_SPEED=1000   # pixels a second: 10.9 units of paddle movement per 1/60 s
+SWEEP_SECONDS=4
+MIN_SAMPLES=50     # curve samples logged during the sweep, in each mode
+MEDIAN_AGREEMENT=15 # per cent
+RETURNS=8          # straight serves returned by the computer, in each mode
+STRAY_PX=50        # a return that ends this far from the centre carries visible curve
+MIN_STRAYED=3      # of RETURNS; with no curve at all a return strays about 10 px. Chance gives
+                   # a return too little curve now and then (17 % of them); 3 of 8 fails once in
+                   # about 1,500 runs
+
+[ -x "${KELVO_SWEEP_POINTER:-}" ] || fail "KELVO_SWEEP_POINTER is not the pointer-sweeping tool"
+
+# ball_centre FILE: prints "x y" of the ball in the near face's frame (the light grey-blue of its
+# picture; the HUD, the white text and the dark paddles are not), or nothing when it is not seen.
+ball_centre() {
+    convert "$1" -crop 598x452+101+74 +repage -scale 50% -depth 8 txt:- 2>/dev/null |
+        awk -F'[ ,:()]+' 'NR > 1 { r = $3 / 255; g = $4 / 255; b = $5 / 255
+                                   if (r > 0.45 && g > 0.5 && b > 0.6 && b - r > 0.04) {
+                                       sx += $1; sy += $2; n++ } }
+                          END { if (n >= 60) printf "%d %d\n", 102 + 2 * sx / n, 75 + 2 * sy / n }'
+}
+
+# play_mode NAME: one game, uncapped or paced as KELVO_E2E_PACED says: the sweep with F5 held,
+# then straight serves missed by the parked paddle; leaves the curve samples in WORK/NAME.curves
+# and the strays in WORK/NAME.strays.
+play_mode() {
+    local name=$1 point=0 strays=0 pos lives
+    start_game_with_window
+    leave_title
+    move_mouse 400 300
+    sleep 0.5
+    capture "$WORK/between.png"
+
+    note "$name: the mouse swept at $SWEEP_SPEED px/s for $SWEEP_SECONDS s with F5 held"
+    key_down F5
+    "$KELVO_SWEEP_POINTER" 100 700 300 "$SWEEP_SPEED" "$SWEEP_SECONDS" || fail "the sweep failed"
+    key_up F5
+
+    note "$name: straight serves, the paddle parked in a corner, the ball where the computer's return ends"
+    : >"$WORK/$name.strays"
+    while [ "$strays" -lt "$RETURNS" ]; do
+        [ "$point" -lt $((RETURNS * 3)) ] || fail "$name: only $strays returns ended in a miss after $point points"
+        lives=$(life_slots "$WORK/between.png")
+        # With the last life gone a miss can no longer be told by the icons: end this game and
+        # start a new one.
+        if [ "$lives" = 0 ]; then
+            play_to_game_over 10
+            click_until 20 arena_shown "$WORK/between.png" || fail "$name: no new game after GAME OVER"
+            move_mouse 400 300
+            sleep 0.5
+            capture "$WORK/between.png"
+            continue
+        fi
+        if ! play_point "$point" 30 "$WORK/point.png"; then
+            # On a busy machine the 1.25 s of "FOUL" can pass between two captures: the ball
+            # then waits on the paddle again, a life gone, and this return is not measured.
+            capture "$WORK/point.png"
+            [ "$(life_slots "$WORK/point.png")" -lt "$lives" ] || fail "$name: no point ended within 30 s"
+            note "$name: a point ended unseen"
+            point=$((point + 1))
+            cp "$WORK/point.png" "$WORK/between.png"
+            continue
+        fi
+        point=$((point + 1))
+        cp "$WORK/point.png" "$WORK/between.png"
+        # A miss of the player's ("FOUL", a life gone) leaves the ball frozen just past the near
+        # face; a point won (the computer missed) says nothing of its return.
+        [ "$(life_slots "$WORK/point.png")" -lt "$lives" ] || continue
+        pos=$(ball_centre "$WORK/point.png")
+        [ -n "$pos" ] || { cp "$WORK/point.png" "$WORK/no_ball_$name.png"; fail "$name: no ball seen at the miss"; }
+        read -r x y <<<"$pos"
+        awk -v x="$x" -v y="$y" 'BEGIN { printf "%.0f\n", sqrt((x - 400) ^ 2 + (y - 300) ^ 2) }' >>"$WORK/$name.strays"
+        strays=$((strays + 1))
+    done
+
+    press_key Escape
+    wait_game_exit 20 || fail "$name: the game did not end after Escape"
+    [ "$GAME_STATUS" = 1 ] || fail "$name: exit status $GAME_STATUS, expected 1"
+    # The curve of every ticked play step with F5 held; a still paddle before and after the
+    # sweep logs 0.
+    awk '/^abs: / && $2 > 0 { print $2 }' "$WORK/game/program.log" >"$WORK/$name.curves"
+}
+
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+unset KELVO_E2E_PACED
+play_mode uncapped
+KELVO_E2E_PACED=1
+play_mode paced
+
+for mode in uncapped paced; do
+    n=$(wc -l <"$WORK/$mode.curves")
+    note "$mode: $n curve samples, median $(median "$WORK/$mode.curves"); strays of the returns: $(tr '\n' ' ' <"$WORK/$mode.strays")px"
+    [ "$n" -ge "$MIN_SAMPLES" ] || fail "$mode: only $n curve samples logged during the sweep"
+    strayed=$(awk -v s="$STRAY_PX" '$1 > s { n++ } END { print n + 0 }' "$WORK/$mode.strays")
+    [ "$strayed" -ge "$MIN_STRAYED" ] ||
+        fail "$mode: only $strayed of $RETURNS straight serves came back more than $STRAY_PX px off centre"
+done
+m_uncapped=$(median "$WORK/uncapped.curves")
+m_paced=$(median "$WORK/paced.curves")
+awk -v a="$m_uncapped" -v b="$m_paced" -v p="$MEDIAN_AGREEMENT" \
+    'BEGIN { d = a > b ? a - b : b - a; exit !(d <= b * p / 100) }' ||
+    fail "median curve $m_uncapped uncapped against $m_paced at 60 frames per second (more than $MEDIAN_AGREEMENT % apart)"
+pass
