@@ -94,6 +94,51 @@ TEST_F(Paddles, CurveIsTheMovementPerFrameOfGameTimeAtAnyRate) {
     EXPECT_EQ(get_abs_curve(-12, 8), 20);
 }
 
+// Allegro moves the mouse from its own thread, about every 10 ms when the game keeps a core
+// busy: at 2,000 frames per second the paddle then moves in steps 20 passes apart. The hand
+// sweeps at 12 units per frame (7.2 units per 10 ms step); read at any pass between two steps,
+// the curve is the hand's, not one or two steps over a frame at random. Once the hand has
+// stopped for a frame the curve is 0.
+TEST_F(Paddles, CurveOfAMouseThatMovesInSteps) {
+    const float dt = 0.03f;         // 2,000 frames per second
+    const int passes_per_step = 20; // a mouse step every 10 ms
+    const float step_x = 12 * 0.6f; // 12 units a frame, 0.6 frames a step
+    float x = 0;
+    const int passes = 400;
+    for (int pass = 0; pass < passes; pass++) {
+        if (pass % passes_per_step == 0)
+            x += step_x;
+        player.reposition(x, 0);
+        player.record_position(dt);
+        if (pass >= 100) {
+            ASSERT_NEAR(player.get_curve_x(), -12, 0.01f) << "pass " << pass;
+        }
+    }
+    // The hand stops: the last step stays the movement until it has been held a frame.
+    int held_passes = (passes - 1) % passes_per_step; // since the last step
+    for (int pass = 0; pass < 60; pass++) {
+        player.record_position(dt);
+        held_passes++;
+        if (held_passes * dt < 0.99f) {
+            ASSERT_NEAR(player.get_curve_x(), -12, 0.01f) << "held " << held_passes << " passes";
+        } else if (held_passes * dt > 1.01f) {
+            ASSERT_EQ(player.get_curve_x(), 0) << "held " << held_passes << " passes";
+        }
+    }
+
+    // At 60 frames per second a hand at rest that sets off moves the paddle 12 units in its
+    // first frame: that frame's curve is 12, as the position held before was a hand at rest.
+    player = paddle_class(0);
+    for (int i = 0; i < 30; i++)
+        player.record_position(1);
+    player.reposition(12, 0);
+    player.record_position(1);
+    EXPECT_FLOAT_EQ(player.get_curve_x(), -12);
+    // And a frame in which the mouse was not moved reads as no movement.
+    player.record_position(1);
+    EXPECT_EQ(player.get_curve_x(), 0);
+}
+
 TEST_F(Paddles, CurveOfAShortOrFrozenPath) {
     // Nothing recorded, or one position: no movement known.
     EXPECT_EQ(player.get_curve_x(), 0);
