@@ -47,7 +47,7 @@ void paddle_track_class::curve(float* cx, float* cy) const {
     // c: the step that brought the newest position. Held a whole frame: the paddle is at rest.
     int c = newest_;
     float held = 0;
-    while (kept < count_ && !moved_at(c)) {
+    while (kept < count_ && !moved_at(c) && held < curve_span) {
         held += elapsed_[c];
         c = before(c);
         kept++;
