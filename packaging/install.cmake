@@ -46,9 +46,11 @@ add_custom_target(kelvo_manual DEPENDS ${PACKAGING_OUT}/kelvo.6.gz)
 add_dependencies(kelvo kelvo_manual)
 
 install(TARGETS kelvo RUNTIME DESTINATION ${KELVO_GAME_DIR_INSTALLED})
+# The font's licence goes into the copyright file with ours (below), where Debian looks for it.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/fonts ${CMAKE_SOURCE_DIR}/data/images
                   ${CMAKE_SOURCE_DIR}/data/sounds ${CMAKE_SOURCE_DIR}/data/icons
-        DESTINATION ${KELVO_GAME_DIR_INSTALLED})
+        DESTINATION ${KELVO_GAME_DIR_INSTALLED}
+        PATTERN LICENSE-Play.txt EXCLUDE)
 install(PROGRAMS ${PACKAGING_OUT}/kelvo DESTINATION ${KELVO_LAUNCHER_DIR})
 install(FILES ${PACKAGING_DIR}/${KELVO_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${PACKAGING_DIR}/${KELVO_APP_ID}.metainfo.xml DESTINATION share/metainfo)
