@@ -37,7 +37,7 @@ done
 
 note "the files"
 for f in ./usr/games/kelvo ./usr/lib/games/kelvo/kelvo ./usr/lib/games/kelvo/fonts/scifi2k2.ttf \
-    ./usr/lib/games/kelvo/images/Kelvo_title2.bmp \
+    ./usr/share/doc/kelvo/changelog.gz ./usr/lib/games/kelvo/images/Kelvo_title2.bmp \
     "./usr/lib/games/kelvo/sounds/far return.wav" ./usr/lib/games/kelvo/icons/org.kelvo.Kelvo-256.png \
     ./usr/share/applications/org.kelvo.Kelvo.desktop ./usr/share/metainfo/org.kelvo.Kelvo.metainfo.xml \
     ./usr/share/icons/hicolor/48x48/apps/org.kelvo.Kelvo.png ./usr/share/man/man6/kelvo.6.gz \
