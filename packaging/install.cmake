@@ -62,6 +62,17 @@ add_custom_target(kelvo_changelog DEPENDS ${PACKAGING_OUT}/changelog.gz)
 add_dependencies(kelvo kelvo_changelog)
 
 install(TARGETS kelvo RUNTIME DESTINATION ${KELVO_GAME_DIR_INSTALLED})
+# Stripped (cpack, `cmake --install --strip`) as Debian strips its programs: the compiler's
+# .comment and a bare .note section go with the symbols; nothing reads them at run time.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KELVO_GAME_DIR_INSTALLED}/kelvo\"
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"${CMAKE_STRIP} could not remove the game's unneeded sections\")
+    endif()
+  endif()")
 # The font's licence goes into the copyright file with ours (below), where Debian looks for it.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/fonts ${CMAKE_SOURCE_DIR}/data/images
                   ${CMAKE_SOURCE_DIR}/data/sounds ${CMAKE_SOURCE_DIR}/data/icons

@@ -60,6 +60,12 @@ grep -q '<project_license>MIT AND OFL-1.1</project_license>' \
 appstreamcli validate-tree --no-net "$root" >"$WORK/validate-tree.txt" 2>&1 ||
     fail "appstreamcli validate-tree: $(cat "$WORK/validate-tree.txt")"
 
+note "the game is stripped, of its symbols and of the sections nothing reads"
+sections=$(readelf -SW "$root/usr/lib/games/kelvo/kelvo" | sed -nE 's/^ +\[ *[0-9]+\] ([^ ]+) .*/\1/p')
+for unneeded in .symtab .strtab .debug_info .comment .note; do
+    ! grep -qxF -- "$unneeded" <<<"$sections" || fail "the packed game has a $unneeded section"
+done
+
 note "unpacked, its launcher starts the game"
 mkdir -p "$WORK/elsewhere" "$WORK/xdg"
 export XDG_DATA_HOME=$WORK/xdg
