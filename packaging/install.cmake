@@ -3,7 +3,7 @@
 #   lib/games/kelvo/            the game with its fonts/, images/, sounds/ and icons/ (the
 #                               window's icon: the game reads it from there)
 #   share/applications/, share/metainfo/, share/icons/hicolor/   menu entry, metadata, icons
-#   share/man/man6/kelvo.6.gz, share/doc/kelvo/copyright
+#   share/man/man6/kelvo.6.gz, share/doc/kelvo/copyright and changelog.gz
 # The launcher finds the game relative to its own path, so the prefix can be anything.
 
 set(KELVO_LAUNCHER_DIR games CACHE STRING "Where the launcher goes, relative to the prefix")
@@ -45,10 +45,39 @@ add_custom_command(OUTPUT ${PACKAGING_OUT}/kelvo.6.gz
 add_custom_target(kelvo_manual DEPENDS ${PACKAGING_OUT}/kelvo.6.gz)
 add_dependencies(kelvo kelvo_manual)
 
+# The changelog, in Debian's format since the package is native, compressed the same way. Its
+# latest entry must be this version: a version raised without a word in the changelog stops here.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PACKAGING_DIR}/changelog)
+file(STRINGS ${PACKAGING_DIR}/changelog changelog_head LIMIT_COUNT 1)
+string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+if(NOT changelog_head MATCHES "^kelvo \\(${version_pattern}\\) ")
+  message(FATAL_ERROR "packaging/changelog starts with '${changelog_head}', "
+                      "not with an entry for version ${PROJECT_VERSION}")
+endif()
+add_custom_command(OUTPUT ${PACKAGING_OUT}/changelog.gz
+  COMMAND gzip -9n -c ${PACKAGING_DIR}/changelog > ${PACKAGING_OUT}/changelog.gz
+  DEPENDS ${PACKAGING_DIR}/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(kelvo_changelog DEPENDS ${PACKAGING_OUT}/changelog.gz)
+add_dependencies(kelvo kelvo_changelog)
+
 install(TARGETS kelvo RUNTIME DESTINATION ${KELVO_GAME_DIR_INSTALLED})
+# Stripped (cpack, `cmake --install --strip`) as Debian strips its programs: the compiler's
+# .comment and a bare .note section go with the symbols; nothing reads them at run time.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KELVO_GAME_DIR_INSTALLED}/kelvo\"
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"${CMAKE_STRIP} could not remove the game's unneeded sections\")
+    endif()
+  endif()")
+# The font's licence goes into the copyright file with ours (below), where Debian looks for it.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/fonts ${CMAKE_SOURCE_DIR}/data/images
                   ${CMAKE_SOURCE_DIR}/data/sounds ${CMAKE_SOURCE_DIR}/data/icons
-        DESTINATION ${KELVO_GAME_DIR_INSTALLED})
+        DESTINATION ${KELVO_GAME_DIR_INSTALLED}
+        PATTERN LICENSE-Play.txt EXCLUDE)
 install(PROGRAMS ${PACKAGING_OUT}/kelvo DESTINATION ${KELVO_LAUNCHER_DIR})
 install(FILES ${PACKAGING_DIR}/${KELVO_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${PACKAGING_DIR}/${KELVO_APP_ID}.metainfo.xml DESTINATION share/metainfo)
@@ -57,7 +86,7 @@ foreach(size 48 64 128 256)
           DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${KELVO_APP_ID}.png)
 endforeach()
 install(FILES ${PACKAGING_OUT}/kelvo.6.gz DESTINATION share/man/man6)
-install(FILES ${PACKAGING_OUT}/copyright DESTINATION share/doc/kelvo)
+install(FILES ${PACKAGING_OUT}/copyright ${PACKAGING_OUT}/changelog.gz DESTINATION share/doc/kelvo)
 
 # cpack -G DEB: dependencies found by dpkg-shlibdeps from what the game links.
 set(CPACK_GENERATOR DEB)

@@ -24,8 +24,8 @@ note "the files are in their places"
 for f in games/kelvo lib/games/kelvo/kelvo; do
     [ -x "$prefix/$f" ] || fail "$f is not an executable"
 done
-for f in lib/games/kelvo/fonts/scifi2k2.ttf lib/games/kelvo/fonts/LICENSE-Play.txt \
-    lib/games/kelvo/images/Kelvo_title2.bmp "lib/games/kelvo/sounds/close return.wav" \
+for f in lib/games/kelvo/fonts/scifi2k2.ttf lib/games/kelvo/images/Kelvo_title2.bmp \
+    "lib/games/kelvo/sounds/close return.wav" share/doc/kelvo/changelog.gz \
     lib/games/kelvo/icons/org.kelvo.Kelvo-48.png share/applications/org.kelvo.Kelvo.desktop \
     share/metainfo/org.kelvo.Kelvo.metainfo.xml share/man/man6/kelvo.6.gz \
     share/doc/kelvo/copyright share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/org.kelvo.Kelvo.png; do
