@@ -5,6 +5,7 @@
 #include "../render/arena.h"
 #include "../shell/globals.h"
 #include "../sound/sound_effects.h"
+#include "../timing/frame_time.h"
 #include "ball.h"
 #include "paddle.h"
 
@@ -36,6 +37,9 @@ float game_over_counter = 0;
 bool player_foul = false;
 
 float hum_elapsed = 0;
+
+bool mouse_up = true;
+std::atomic<int32_t> game_counter{0};
 
 static void update_hum(float volume) {
     update_paddle_sound(volume, hum_elapsed);

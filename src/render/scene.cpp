@@ -9,6 +9,8 @@
 #include "../shell/globals.h"
 #include "../timing/fps_counter.h"
 #include "arena.h"
+#include "fonts.h"
+#include "pictures.h"
 
 #include <allegro.h>
 #include <chrono>

@@ -2,8 +2,10 @@
 #include "controls_manager.h"
 
 #include "../render/camera.h"
-#include "globals.h"
+#include "../timing/frame_time.h"
 #include <allegro.h>
+
+controls_manager_class input_controller;
 
 static const float CAMERA_STEP = 3.0f; // world units per frame at deltaTime 1
 

@@ -1,7 +1,9 @@
 // The entry point and the frame loop.
 #include "../game/rules.h"
+#include "../render/fonts.h"
 #include "../render/scene.h"
 #include "../timing/fps_counter.h"
+#include "../timing/frame_time.h"
 #include "controls_manager.h"
 #include "globals.h"
 #include "program.h"

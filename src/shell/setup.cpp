@@ -6,7 +6,9 @@
 #include "../game/rules.h"
 #include "../kit/ol.h"
 #include "../render/arena.h"
+#include "../render/pictures.h"
 #include "../render/scene.h"
+#include "../sound/samples.h"
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
 #include "globals.h"
@@ -18,15 +20,13 @@
 
 using namespace ol;
 
-static const int SCREEN_WIDTH = 800;   // pixels
-static const int SCREEN_HEIGHT = 600;  // pixels
-static const int SCREEN_BITS = 32;     // colour depth, bits per pixel
-static const int SCREEN_Z_BITS = 8;    // depth buffer, bits
-static const int SMALL_FONT_SIZE = 20; // glyph width and height, pixels
+static const int SCREEN_WIDTH = 800;  // pixels
+static const int SCREEN_HEIGHT = 600; // pixels
+static const int SCREEN_BITS = 32;    // colour depth, bits per pixel
+static const int SCREEN_Z_BITS = 8;   // depth buffer, bits
 // 100 calls a second: 1193181 Hz timer clock / 100 (Allegro's BPS_TO_TIMER(100)).
 static const long GAME_TICK_PERIOD = 11931;
 
-static const char* const FONT_FILE = "fonts/scifi2k2.ttf";
 // How the desktop names and shows the window; the menu entry's StartupWMClass is WINDOW_CLASS.
 static const char* const WINDOW_TITLE = "Kelvo";
 static const char* const WINDOW_INSTANCE = "kelvo";
@@ -88,19 +88,6 @@ void setup() {
     install_close_handlers();
 }
 
-// Both fonts are tried even when the first fails; one message covers either failure.
-bool load_fonts() {
-    bool failed = false;
-    if (!LargeFont.Load(FONT_FILE, font_size, font_size, Rgba::WHITE, 0, true))
-        failed = true;
-    if (!SmallFont.Load(FONT_FILE, SMALL_FONT_SIZE, SMALL_FONT_SIZE, Rgba(155, 155, 155, 255), 0,
-                        true))
-        failed = true;
-    if (failed)
-        allegro_message("ERROR: some fonts could not be loaded.");
-    return failed;
-}
-
 // Runs on Allegro's timer thread: nothing but the increment.
 void my_timer_handler() {
     game_counter.fetch_add(1);
@@ -117,20 +104,9 @@ void open_program() {
     input_controller.add_button(KEY_D);
 
     // A picture or sample that fails to load stays empty (null); nothing here looks.
-    paddle_img.Load("images/paddle.tga", 0);
-    ball_img.Load("images/ball.tga", 0);
-    life_img.Load("images/life.bmp", 0);
-    Kelvo_title_img.Load("images/Kelvo_title2.bmp", 0);
+    load_pictures();
 
-    // Sounds are found from the working directory, unlike fonts and pictures.
-    ball_return_far_smp = load_sample("sounds/far return.wav");
-    ball_return_close_smp = load_sample("sounds/close return.wav");
-    ball_wall_bounce_smp = load_sample("sounds/wall_bounce.wav");
-    ball_wall_bounce_far_smp = load_sample("sounds/wall_bounce_far.wav");
-    paddle_smp = load_sample("sounds/paddle.wav");
-    paddle_wet_smp = load_sample("sounds/paddle_wet.wav");
-    win_smp = load_sample("sounds/win.wav");
-    lose_smp = load_sample("sounds/lose.wav");
+    load_sounds();
 
     const Rgba paddle_color(0, 0, 255, 255);
     player.set_colors(paddle_color, paddle_color);

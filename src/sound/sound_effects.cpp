@@ -3,8 +3,8 @@
 #include "sound_effects.h"
 
 #include "../game/random.h"
-#include "../shell/globals.h"
 #include "sample_output.h"
+#include "samples.h"
 
 // --- Tuning -------------------------------------------------------------------------------
 static const int FULL_VOLUME = 255;         // mixer volume, 0..255

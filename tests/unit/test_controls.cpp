@@ -2,7 +2,7 @@
 #include "null_platform.h"
 #include "render/camera.h"
 #include "shell/controls_manager.h"
-#include "shell/globals.h"
+#include "timing/frame_time.h"
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <initializer_list>

@@ -3,6 +3,8 @@
 #include "game_world.h"
 
 #include "game/random.h"
+#include "kit/ol.h"
+#include "render/pictures.h"
 
 #include <cstdlib>
 #include <limits>
@@ -206,7 +208,7 @@ TEST_F(Paddles, BallPastAFaceAndMovingAwayIsNotStruckAgain) {
     }
     EXPECT_EQ(player_score, 100);
     EXPECT_EQ(ball.velocity_z, -10);
-    EXPECT_EQ(count_plays(&close_return), 1);
+    EXPECT_EQ(count_plays(ball_return_close_smp), 1);
 }
 
 TEST_F(Paddles, WaitingBallIsNeverTestedAndRidesThePlayersPaddle) {
@@ -260,7 +262,7 @@ TEST_F(Paddles, ReturnScoresByThePaddleCurveAlone) {
         EXPECT_NEAR(ball.curve_x, c.curve_x * 0.05f + random_x * 0.05f, 1e-5);
         EXPECT_NEAR(ball.curve_y, c.curve_y * 0.05f + random_y * 0.05f, 1e-5);
         ASSERT_EQ(played.size(), 1u);
-        EXPECT_EQ(played[0].spl, &close_return);
+        EXPECT_EQ(played[0].spl, ball_return_close_smp);
         EXPECT_EQ(played[0].pan, 191); // (300 + 150) / 600 of the paddle's place
         EXPECT_EQ(played[0].freq, pitch);
     }
@@ -281,7 +283,7 @@ TEST_F(Paddles, PlayersMissCostsALifeAndStartsThePause) {
     EXPECT_EQ(ball.velocity_z, 10);
     EXPECT_FLOAT_EQ(ball.z, 5);
     ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].spl, &lose);
+    EXPECT_EQ(played[0].spl, lose_smp);
 }
 
 // The computer's paddle puts no curve of its own on the ball, even when it moved: only chance.
@@ -309,7 +311,7 @@ TEST_F(Paddles, ComputersReturnScoresNothingAndCurvesByChanceAlone) {
     EXPECT_NEAR(ball.curve_x, random_x * 0.05f, 1e-6);
     EXPECT_NEAR(ball.curve_y, random_y * 0.05f, 1e-6);
     ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].spl, &far_return);
+    EXPECT_EQ(played[0].spl, ball_return_far_smp);
     EXPECT_EQ(played[0].pan, 102); // (300 - 60) / 600
 }
 
@@ -328,7 +330,7 @@ TEST_F(Paddles, ComputersMissWinsThePointWithoutScore) {
     EXPECT_EQ(win_lose_counter, 75);
     EXPECT_FLOAT_EQ(ball.z, -705);
     ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].spl, &win);
+    EXPECT_EQ(played[0].spl, win_smp);
 }
 
 TEST_F(Paddles, FarFaceSeesTheVelocityTheNearFaceLeft) {
@@ -342,8 +344,8 @@ TEST_F(Paddles, FarFaceSeesTheVelocityTheNearFaceLeft) {
     EXPECT_EQ(player_score, 100);
     EXPECT_EQ(ball.velocity_z, 800); // turned by the player, turned back by the computer
     ASSERT_EQ(played.size(), 2u);
-    EXPECT_EQ(played[0].spl, &close_return);
-    EXPECT_EQ(played[1].spl, &far_return);
+    EXPECT_EQ(played[0].spl, ball_return_close_smp);
+    EXPECT_EQ(played[1].spl, ball_return_far_smp);
 }
 
 TEST_F(Paddles, ComputerClosesAFractionOfItsGap) {
