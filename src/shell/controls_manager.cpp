@@ -7,6 +7,13 @@
 
 controls_manager_class input_controller;
 
+const int watched_keys[7] = {KEY_6_PAD, KEY_4_PAD, KEY_8_PAD, KEY_2_PAD, KEY_5_PAD, KEY_C, KEY_D};
+
+void register_watched_keys() {
+    for (int k : watched_keys)
+        input_controller.add_button(k);
+}
+
 static const float CAMERA_STEP = 3.0f; // world units per frame at deltaTime 1
 
 control_button_class::control_button_class(int al_key_n)

@@ -95,13 +95,7 @@ void my_timer_handler() {
 END_OF_FUNCTION(my_timer_handler)
 
 void open_program() {
-    input_controller.add_button(KEY_6_PAD);
-    input_controller.add_button(KEY_4_PAD);
-    input_controller.add_button(KEY_8_PAD);
-    input_controller.add_button(KEY_2_PAD);
-    input_controller.add_button(KEY_5_PAD);
-    input_controller.add_button(KEY_C);
-    input_controller.add_button(KEY_D);
+    register_watched_keys();
 
     // A picture or sample that fails to load stays empty (null); nothing here looks.
     load_pictures();
