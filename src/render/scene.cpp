@@ -97,6 +97,12 @@ void draw_hud() {
                         static_cast<float>(SCREEN_H - SCORE_FROM_BOTTOM), &LargeFont);
 }
 
+static void sleep_between_looks() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_REST_MS));
+}
+
+void (*rest_between_looks)() = sleep_between_looks;
+
 // Allegro keeps mouse_b and key current in the background; the wait only looks, resting a
 // moment between looks.
 bool wait_for_click_or_escape() {
@@ -107,7 +113,7 @@ bool wait_for_click_or_escape() {
             return true;
         if (key[KEY_ESC])
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_REST_MS));
+        rest_between_looks();
     }
     return false;
 }
