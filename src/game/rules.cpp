@@ -23,7 +23,9 @@ static const double serve_speed_per_level = 0.5;
 static const float game_over_countdown = 150; // frames at deltaTime 1
 static const float hum_curve_limit = 100;     // paddle curve above which the hum is no louder
 static const double hum_gain = 0.01;
-static const double hum_floor = 0.1;
+// The hum's volume a paddle asks for: still_paddle_hum at rest, plus hum_gain per unit of curve.
+// Not the quietest the hum gets, which the hum itself keeps (sound_effects.cpp).
+static const double still_paddle_hum = 0.1;
 static const float debug_difficulty_step = 0.0001f; // per frame at deltaTime 1, keypad plus held
 static const float follow_factor = 3;               // computer's follow speed per difficulty
 static const float max_flight_step = 1;             // frames at deltaTime 1 per step of flight
@@ -76,7 +78,7 @@ static void tick_step() {
         h = hum_curve_limit;
     // Worked out in double: in float, curves of 10 or 30 would land a hair under 0.2 or 0.4
     // and lose a whole step of the hum's pitch.
-    update_hum((float)(h * hum_gain + hum_floor));
+    update_hum((float)(h * hum_gain + still_paddle_hum));
 
     if (key[KEY_F5])
         log(std::string(message));

@@ -20,18 +20,18 @@
 
 using namespace ol;
 
-static const int SCREEN_WIDTH = 800;  // pixels
-static const int SCREEN_HEIGHT = 600; // pixels
-static const int SCREEN_BITS = 32;    // colour depth, bits per pixel
-static const int SCREEN_Z_BITS = 8;   // depth buffer, bits
+static const int screen_width = 800;  // pixels
+static const int screen_height = 600; // pixels
+static const int screen_bits = 32;    // colour depth, bits per pixel
+static const int screen_z_bits = 8;   // depth buffer, bits
 // 100 calls a second: 1193181 Hz timer clock / 100 (Allegro's BPS_TO_TIMER(100)).
-static const long GAME_TICK_PERIOD = 11931;
+static const long game_tick_period = 11931;
 
-// How the desktop names and shows the window; the menu entry's StartupWMClass is WINDOW_CLASS.
-static const char* const WINDOW_TITLE = "Kelvo";
-static const char* const WINDOW_INSTANCE = "kelvo";
-static const char* const WINDOW_CLASS = "Kelvo";
-static const char* const WINDOW_ICONS[] = {
+// How the desktop names and shows the window; the menu entry's StartupWMClass is window_class.
+static const char* const window_title = "Kelvo";
+static const char* const window_instance = "kelvo";
+static const char* const window_class = "Kelvo";
+static const char* const window_icons[] = {
     "icons/org.kelvo.Kelvo-48.png", "icons/org.kelvo.Kelvo-64.png", "icons/org.kelvo.Kelvo-128.png",
     "icons/org.kelvo.Kelvo-256.png"};
 
@@ -76,9 +76,9 @@ void setup() {
         show_fatal_message("Error during the program startup!");
         exit(-1);
     }
-    Setup::SetWindowNames(WINDOW_TITLE, WINDOW_INSTANCE, WINDOW_CLASS);
-    if (Setup::SetupScreen(SCREEN_WIDTH, SCREEN_HEIGHT, true, SCREEN_BITS, SCREEN_Z_BITS, 0))
-        Setup::SetWindowIcon(WINDOW_ICONS, sizeof WINDOW_ICONS / sizeof WINDOW_ICONS[0]);
+    Setup::SetWindowNames(window_title, window_instance, window_class);
+    if (Setup::SetupScreen(screen_width, screen_height, true, screen_bits, screen_z_bits, 0))
+        Setup::SetWindowIcon(window_icons, sizeof window_icons / sizeof window_icons[0]);
     else
         allegro_message("Error while trying to set graphics mode!");
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) {
@@ -110,7 +110,7 @@ void open_program() {
 
     LOCK_VARIABLE(game_counter);
     LOCK_FUNCTION(my_timer_handler);
-    if (install_int_ex(my_timer_handler, GAME_TICK_PERIOD) != 0)
+    if (install_int_ex(my_timer_handler, game_tick_period) != 0)
         printf("unable to install the game tick (100 per second).\n%s\n", allegro_error);
 
     set_colors();
