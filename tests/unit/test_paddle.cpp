@@ -397,7 +397,9 @@ TEST_F(Paddles, MouseMapsToTheArenaLessThePaddlePicture) {
     }
 }
 
-TEST_F(Paddles, MouseMappingUsesTheLoadedPaddlePicture) {
+// The unit tests' mouse positions (game_world.h) rely on this; the mapping with the real
+// picture loaded is a kit test (tests/kit/test_mouse_mapping.cpp).
+TEST_F(Paddles, MouseMappingWithoutAPaddlePictureSpansTheArena) {
     // Nothing is loaded in a unit test, so paddle_img is 0 x 0 and the mapping spans the arena.
     ASSERT_EQ(paddle_img.Width(), 0);
     float x = 0, y = 0;
