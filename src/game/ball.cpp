@@ -3,11 +3,13 @@
 #include "ball.h"
 
 #include "../render/arena.h"
-#include "../shell/globals.h"
 #include "../sound/sound_effects.h"
+#include "../timing/frame_time.h"
 
 static const float curve_drag = 0.007f; // curve lost per frame at deltaTime 1
 static const float curve_gain = 0.05f;  // share of a strike's curve that reaches the ball
+
+ball_class ball;
 
 void ball_class::set_for_serve(float xx, float yy) {
     x = xx, y = yy, z = 0;

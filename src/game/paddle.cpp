@@ -5,8 +5,9 @@
 
 #include "../kit/bitmap.h"
 #include "../render/arena.h"
-#include "../shell/globals.h"
+#include "../render/pictures.h"
 #include "../sound/sound_effects.h"
+#include "../timing/frame_time.h"
 #include "ball.h"
 #include "random.h"
 #include "rules.h"
@@ -23,6 +24,9 @@ static const float super_curve_bonus_points = 300;
 static const float difficulty_step = 0.001f; // per point the player wins
 static const float point_pause = 75;         // frames at deltaTime 1
 static const float max_follow_share = 1;     // of the gap the computer may close in one frame
+
+paddle_class player(0);
+paddle_class enemy(arena_depth);
 
 paddle_class::paddle_class(float zz)
     : x(0), y(0), z(zz), width(paddle_width), height(paddle_height), color_on(0), color1(),

@@ -5,6 +5,7 @@
 #include "../render/arena.h"
 #include "../shell/globals.h"
 #include "../sound/sound_effects.h"
+#include "../timing/frame_time.h"
 #include "ball.h"
 #include "paddle.h"
 
@@ -22,7 +23,9 @@ static const double serve_speed_per_level = 0.5;
 static const float game_over_countdown = 150; // frames at deltaTime 1
 static const float hum_curve_limit = 100;     // paddle curve above which the hum is no louder
 static const double hum_gain = 0.01;
-static const double hum_floor = 0.1;
+// The hum's volume a paddle asks for: still_paddle_hum at rest, plus hum_gain per unit of curve.
+// Not the quietest the hum gets, which the hum itself keeps (sound_effects.cpp).
+static const double still_paddle_hum = 0.1;
 static const float debug_difficulty_step = 0.0001f; // per frame at deltaTime 1, keypad plus held
 static const float follow_factor = 3;               // computer's follow speed per difficulty
 static const float max_flight_step = 1;             // frames at deltaTime 1 per step of flight
@@ -36,6 +39,9 @@ float game_over_counter = 0;
 bool player_foul = false;
 
 float hum_elapsed = 0;
+
+bool mouse_up = true;
+std::atomic<int32_t> game_counter{0};
 
 static void update_hum(float volume) {
     update_paddle_sound(volume, hum_elapsed);
@@ -72,7 +78,7 @@ static void tick_step() {
         h = hum_curve_limit;
     // Worked out in double: in float, curves of 10 or 30 would land a hair under 0.2 or 0.4
     // and lose a whole step of the hum's pitch.
-    update_hum((float)(h * hum_gain + hum_floor));
+    update_hum((float)(h * hum_gain + still_paddle_hum));
 
     if (key[KEY_F5])
         log(std::string(message));

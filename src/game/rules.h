@@ -1,6 +1,9 @@
 // The rules' state of a game and its per-frame step.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 // --- Live for the whole run; reset by set_values_to_default() at each new game ------------
 extern float difficulty_level; // 0.024 at the start; +0.001 per point won
 extern float player_score;
@@ -8,6 +11,10 @@ extern float player_lives;      // the game ends when it is below 0
 extern float win_lose_counter;  // pause after a point, frames at deltaTime 1
 extern float game_over_counter; // above 0: the game is over (set to 0 by the callers)
 extern bool player_foul;        // the last point was lost by the player
+
+// --- Live for the whole run; written by the rules, the waits and the game tick ------------
+extern bool mouse_up;                     // a left press counts only while this is true
+extern std::atomic<int32_t> game_counter; // 100 Hz ticks since the logic last reset it
 
 // --- Lives for the whole run; emptied by each update of the hum ---------------------------
 // Game time since the hum's last update, frames at deltaTime 1: the hum is updated on the

@@ -65,107 +65,136 @@ static uint8_t channel_value(const MaskChannel& c, uint32_t pixel) {
     return uint8_t(((pixel & c.mask) >> c.shift) * 255u / c.max);
 }
 
-static bool decode_bmp(const uint8_t* data, size_t size, DecodedPicture& pic) {
-    if (size < BMP_FILE_HEADER_BYTES + 12)
-        return false;
-    const uint32_t pixel_offset = read_u32(data + 10);
-    const uint32_t info_size = read_u32(data + 14);
-    const uint8_t* info = data + BMP_FILE_HEADER_BYTES;
-    if (info_size > size - BMP_FILE_HEADER_BYTES)
-        return false;
-
-    long long width, height;
-    int bpp;
+// What the headers tell about a BMP's pixels.
+struct BmpLayout {
+    uint32_t pixel_offset = 0;
+    uint32_t info_size = 0;
+    long long width = 0, height = 0;
+    bool top_down = false;
+    int bpp = 0;
     uint32_t compression = 0, colors_used = 0;
     size_t palette_entry_bytes = 4;
-    if (info_size == 12) { // OS/2 core header
-        width = read_u16(info + 4);
-        height = int16_t(read_u16(info + 6));
-        bpp = read_u16(info + 10);
-        palette_entry_bytes = 3;
-    } else if (info_size >= 40) {
-        width = int32_t(read_u32(info + 4));
-        height = int32_t(read_u32(info + 8));
-        bpp = read_u16(info + 14);
-        compression = read_u32(info + 16);
-        colors_used = read_u32(info + 32);
+    size_t after_info = 0; // where the palette (or the masks that precede it) begins
+};
+
+// The file header and the info header (OS/2 core or Windows); false when either is cut short
+// or the size is out of bounds.
+static bool read_bmp_layout(const uint8_t* data, size_t size, BmpLayout& bmp) {
+    if (size < BMP_FILE_HEADER_BYTES + 12)
+        return false;
+    bmp.pixel_offset = read_u32(data + 10);
+    bmp.info_size = read_u32(data + 14);
+    const uint8_t* info = data + BMP_FILE_HEADER_BYTES;
+    if (bmp.info_size > size - BMP_FILE_HEADER_BYTES)
+        return false;
+
+    if (bmp.info_size == 12) { // OS/2 core header
+        bmp.width = read_u16(info + 4);
+        bmp.height = int16_t(read_u16(info + 6));
+        bmp.bpp = read_u16(info + 10);
+        bmp.palette_entry_bytes = 3;
+    } else if (bmp.info_size >= 40) {
+        bmp.width = int32_t(read_u32(info + 4));
+        bmp.height = int32_t(read_u32(info + 8));
+        bmp.bpp = read_u16(info + 14);
+        bmp.compression = read_u32(info + 16);
+        bmp.colors_used = read_u32(info + 32);
     } else {
         return false;
     }
-    const bool top_down = height < 0;
-    if (top_down)
-        height = -height;
-    if (!size_is_sane(width, height))
-        return false;
+    bmp.top_down = bmp.height < 0;
+    if (bmp.top_down)
+        bmp.height = -bmp.height;
+    bmp.after_info = BMP_FILE_HEADER_BYTES + bmp.info_size;
+    return size_is_sane(bmp.width, bmp.height);
+}
 
-    // Channel masks: fixed for plain 16 and 32 bits, given in the file for bit fields.
+struct BmpChannels {
     MaskChannel red, green, blue, alpha;
-    if (bpp == 16) {
-        red = make_channel(0x7C00);
-        green = make_channel(0x03E0);
-        blue = make_channel(0x001F);
-    } else if (bpp == 32) {
-        red = make_channel(0x00FF0000);
-        green = make_channel(0x0000FF00);
-        blue = make_channel(0x000000FF);
-        alpha = make_channel(0xFF000000);
+};
+
+// Channel masks: fixed for plain 16 and 32 bits, given in the file for bit fields (after the
+// info header when it has no room for them, which moves the palette's start). False for
+// run-length packing, which is not read.
+static bool read_bmp_channels(const uint8_t* data, size_t size, BmpLayout& bmp, BmpChannels& ch) {
+    if (bmp.bpp == 16) {
+        ch.red = make_channel(0x7C00);
+        ch.green = make_channel(0x03E0);
+        ch.blue = make_channel(0x001F);
+    } else if (bmp.bpp == 32) {
+        ch.red = make_channel(0x00FF0000);
+        ch.green = make_channel(0x0000FF00);
+        ch.blue = make_channel(0x000000FF);
+        ch.alpha = make_channel(0xFF000000);
     }
-    size_t after_info = BMP_FILE_HEADER_BYTES + info_size;
-    if (compression == 3 || compression == 6) { // bit fields, with or without alpha mask
-        if (bpp != 16 && bpp != 32)
+    if (bmp.compression == 3 || bmp.compression == 6) { // bit fields, with or without alpha mask
+        if (bmp.bpp != 16 && bmp.bpp != 32)
             return false;
-        const size_t mask_count = compression == 6 ? 4 : 3;
+        const uint8_t* info = data + BMP_FILE_HEADER_BYTES;
+        const size_t mask_count = bmp.compression == 6 ? 4 : 3;
         const uint8_t* masks;
-        if (info_size >= 40 + 4 * mask_count) {
+        if (bmp.info_size >= 40 + 4 * mask_count) {
             masks = info + 40;
         } else {
-            if (after_info + 4 * mask_count > size)
+            if (bmp.after_info + 4 * mask_count > size)
                 return false;
-            masks = data + after_info;
-            after_info += 4 * mask_count;
+            masks = data + bmp.after_info;
+            bmp.after_info += 4 * mask_count;
         }
-        red = make_channel(read_u32(masks));
-        green = make_channel(read_u32(masks + 4));
-        blue = make_channel(read_u32(masks + 8));
+        ch.red = make_channel(read_u32(masks));
+        ch.green = make_channel(read_u32(masks + 4));
+        ch.blue = make_channel(read_u32(masks + 8));
         if (mask_count == 4)
-            alpha = make_channel(read_u32(masks + 12));
-        else if (info_size >= 56)
-            alpha = make_channel(read_u32(info + 52));
+            ch.alpha = make_channel(read_u32(masks + 12));
+        else if (bmp.info_size >= 56)
+            ch.alpha = make_channel(read_u32(info + 52));
         else
-            alpha = MaskChannel();
-    } else if (compression != 0) {
+            ch.alpha = MaskChannel();
+    } else if (bmp.compression != 0) {
         return false; // run-length packed BMPs are not read
     }
+    return true;
+}
 
-    uint8_t palette[256][3] = {};
-    if (bpp == 1 || bpp == 4 || bpp == 8) {
-        size_t count = colors_used ? colors_used : (1u << bpp);
+// The palette of 1, 4 and 8 bits as RGB; false for a depth that is not read or a palette that
+// does not fit the file.
+static bool read_bmp_palette(const uint8_t* data, size_t size, const BmpLayout& bmp,
+                             uint8_t palette[256][3]) {
+    if (bmp.bpp == 1 || bmp.bpp == 4 || bmp.bpp == 8) {
+        size_t count = bmp.colors_used ? bmp.colors_used : (1u << bmp.bpp);
         if (count > 256)
             return false;
-        if (after_info + count * palette_entry_bytes > size)
+        if (bmp.after_info + count * bmp.palette_entry_bytes > size)
             return false;
         for (size_t i = 0; i < count; i++) {
-            const uint8_t* e = data + after_info + i * palette_entry_bytes;
+            const uint8_t* e = data + bmp.after_info + i * bmp.palette_entry_bytes;
             palette[i][0] = e[2];
             palette[i][1] = e[1];
             palette[i][2] = e[0];
         }
-    } else if (bpp != 16 && bpp != 24 && bpp != 32) {
-        return false;
+        return true;
     }
+    return bmp.bpp == 16 || bmp.bpp == 24 || bmp.bpp == 32;
+}
 
-    const size_t stride = ((size_t(width) * bpp + 31) / 32) * 4;
-    if (pixel_offset > size || stride * size_t(height) > size - pixel_offset)
+// The rows, bottom-up unless the height was negative, into top-row-first RGBA; false when they
+// do not fit the file.
+static bool read_bmp_rows(const uint8_t* data, size_t size, const BmpLayout& bmp,
+                          const BmpChannels& ch, const uint8_t palette[256][3],
+                          DecodedPicture& pic) {
+    const int bpp = bmp.bpp;
+    const size_t stride = ((size_t(bmp.width) * bpp + 31) / 32) * 4;
+    if (bmp.pixel_offset > size || stride * size_t(bmp.height) > size - bmp.pixel_offset)
         return false;
 
-    pic.width = int(width);
-    pic.height = int(height);
+    pic.width = int(bmp.width);
+    pic.height = int(bmp.height);
     pic.bits_per_pixel = bpp;
-    pic.rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    pic.rgba.assign(size_t(bmp.width) * size_t(bmp.height) * 4, 0);
     for (int row = 0; row < pic.height; row++) {
-        const uint8_t* src = data + pixel_offset + stride * size_t(row);
-        const int out_row = top_down ? row : pic.height - 1 - row;
-        uint8_t* dst = pic.rgba.data() + size_t(out_row) * size_t(width) * 4;
+        const uint8_t* src = data + bmp.pixel_offset + stride * size_t(row);
+        const int out_row = bmp.top_down ? row : pic.height - 1 - row;
+        uint8_t* dst = pic.rgba.data() + size_t(out_row) * size_t(bmp.width) * 4;
         // One loop per depth: 24 bits (the title picture's) runs without a test per pixel.
         if (bpp == 24) {
             for (int x = 0; x < pic.width; x++, dst += 4, src += 3) {
@@ -184,14 +213,25 @@ static bool decode_bmp(const uint8_t* data, size_t size, DecodedPicture& pic) {
         } else {
             for (int x = 0; x < pic.width; x++, dst += 4) {
                 const uint32_t px = bpp == 16 ? read_u16(src + x * 2) : read_u32(src + x * 4);
-                dst[0] = channel_value(red, px);
-                dst[1] = channel_value(green, px);
-                dst[2] = channel_value(blue, px);
-                dst[3] = bpp == 32 ? channel_value(alpha, px) : 255;
+                dst[0] = channel_value(ch.red, px);
+                dst[1] = channel_value(ch.green, px);
+                dst[2] = channel_value(ch.blue, px);
+                dst[3] = bpp == 32 ? channel_value(ch.alpha, px) : 255;
             }
         }
     }
     return true;
+}
+
+// By stage: headers, channel masks, palette, rows. Nothing is written to pic before the rows
+// are known to fit.
+static bool decode_bmp(const uint8_t* data, size_t size, DecodedPicture& pic) {
+    BmpLayout bmp;
+    BmpChannels channels;
+    uint8_t palette[256][3] = {};
+    return read_bmp_layout(data, size, bmp) && read_bmp_channels(data, size, bmp, channels) &&
+           read_bmp_palette(data, size, bmp, palette) &&
+           read_bmp_rows(data, size, bmp, channels, palette, pic);
 }
 
 // --- TGA ----------------------------------------------------------------------------------

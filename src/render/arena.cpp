@@ -5,6 +5,8 @@
 #include "../game/rules.h"
 #include "drawing_primitives.h"
 
+arena_class arena;
+
 ol::Rgba level_5_color, level_10_color, level_15_color, level_20_color, level_25_color,
     level_30_color, level_35_color, level_40_color, level_45_color, level_50_color;
 

@@ -3,8 +3,8 @@
 #include "../game/ball.h"
 #include "../game/paddle.h"
 #include "../kit/ol.h"
-#include "../shell/globals.h"
 #include "drawing_primitives.h"
+#include "pictures.h"
 
 static const int outline_count = 3; // nested outlines, each inset one world unit
 

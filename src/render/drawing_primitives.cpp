@@ -6,8 +6,8 @@
 
 using namespace ol;
 
-static const float LINE_WIDTH = 1.0f;  // pixels
-static const float CROSSHAIR_ARM = 10; // screen pixels from the centre, at any depth
+static const float line_width = 1.0f;  // pixels
+static const float crosshair_arm = 10; // screen pixels from the centre, at any depth
 
 float get_point_x(float xx, float yy, float zz) {
     (void)yy;
@@ -56,7 +56,7 @@ int draw_line(float xx1, float yy1, float zz1, float xx2, float yy2, float zz2, 
     float obj_y1 = get_point_y(xx1, yy1, zz1);
     float obj_x2 = get_point_x(xx2, yy2, zz2);
     float obj_y2 = get_point_y(xx2, yy2, zz2);
-    GfxRend::Line(obj_x1, obj_y1, obj_x2, obj_y2, col, LINE_WIDTH);
+    GfxRend::Line(obj_x1, obj_y1, obj_x2, obj_y2, col, line_width);
     return 0;
 }
 
@@ -65,7 +65,7 @@ int draw_box(float xx1, float yy1, float xx2, float yy2, float zz, Rgba col) {
     if (not_in_view(zz))
         return 1;
     screen_rect r = project_rect(xx1, yy1, xx2, yy2, zz);
-    GfxRend::RectOutline(r.x, r.y, r.w, r.h, col, LINE_WIDTH);
+    GfxRend::RectOutline(r.x, r.y, r.w, r.h, col, line_width);
     return 0;
 }
 
@@ -83,8 +83,8 @@ int draw_image_aligned(Bitmap* b, float xx, float yy, float zz, float align_x, f
 }
 
 void draw_crosshair_on_screen(float xx, float yy, Rgba col) {
-    GfxRend::Line(xx + CROSSHAIR_ARM, yy, xx - CROSSHAIR_ARM, yy, col, LINE_WIDTH);
-    GfxRend::Line(xx, yy + CROSSHAIR_ARM, xx, yy - CROSSHAIR_ARM, col, LINE_WIDTH);
+    GfxRend::Line(xx + crosshair_arm, yy, xx - crosshair_arm, yy, col, line_width);
+    GfxRend::Line(xx, yy + crosshair_arm, xx, yy - crosshair_arm, col, line_width);
 }
 
 int draw_crosshair(float xx, float yy, float zz, Rgba col) {

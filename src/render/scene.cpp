@@ -9,6 +9,8 @@
 #include "../shell/globals.h"
 #include "../timing/fps_counter.h"
 #include "arena.h"
+#include "fonts.h"
+#include "pictures.h"
 
 #include <allegro.h>
 #include <chrono>
@@ -18,16 +20,16 @@
 #include <thread>
 
 // --- Heads-up display layout, pixels ---------------------------------------------------------
-static const int HUD_MARGIN_X = 30;      // left margin of the lives, right margin of the level
-static const int HUD_MARGIN_Y = 20;      // top margin
-static const int LIFE_GAP = 20;          // space between two life icons
-static const int LIFE_INSET = 6;         // further offset of the icons from both margins
-static const int SCORE_FROM_BOTTOM = 20; // the score's centre point above the bottom edge
+static const int hud_margin_x = 30;      // left margin of the lives, right margin of the level
+static const int hud_margin_y = 20;      // top margin
+static const int life_gap = 20;          // space between two life icons
+static const int life_inset = 6;         // further offset of the icons from both margins
+static const int score_from_bottom = 20; // the score's centre point above the bottom edge
 
-static const char* const SCREENSHOT_FILE = "screenshot.png";
+static const char* const screenshot_file = "screenshot.png";
 // Pause between two looks at the mouse and the keys while a screen waits, milliseconds. Far
 // shorter than any click; at 1 ms the wakeups alone cost a few per cent of a core.
-static const int WAIT_REST_MS = 10;
+static const int wait_rest_ms = 10;
 
 // Written the way an output stream writes a float by default: six significant digits, trailing
 // zeros dropped, exponent form when the exponent is below -4 or at least 6. At most 13
@@ -77,13 +79,13 @@ void print_center_middle(const std::string& text, float x, float y, ol::TextRend
 }
 
 void draw_hud() {
-    const int start_x = HUD_MARGIN_X;
-    const int start_y = HUD_MARGIN_Y;
-    const int life_spacer = life_img.Width() + LIFE_GAP;
+    const int start_x = hud_margin_x;
+    const int start_y = hud_margin_y;
+    const int life_spacer = life_img.Width() + life_gap;
 
     for (int i = 0; static_cast<float>(i) < player_lives; i++) {
-        life_img.Blit(static_cast<float>(i * life_spacer + start_x + LIFE_INSET),
-                      static_cast<float>(start_y + LIFE_INSET), 1.0f);
+        life_img.Blit(static_cast<float>(i * life_spacer + start_x + life_inset),
+                      static_cast<float>(start_y + life_inset), 1.0f);
     }
 
     const std::string& level = current_level_text(level_number());
@@ -92,8 +94,14 @@ void draw_hud() {
     LargeFont.Print(level, static_cast<int>(x), static_cast<int>(y));
 
     print_center_middle(current_score_text(player_score), static_cast<float>(SCREEN_W / 2),
-                        static_cast<float>(SCREEN_H - SCORE_FROM_BOTTOM), &LargeFont);
+                        static_cast<float>(SCREEN_H - score_from_bottom), &LargeFont);
 }
+
+static void sleep_between_looks() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait_rest_ms));
+}
+
+void (*rest_between_looks)() = sleep_between_looks;
 
 // Allegro keeps mouse_b and key current in the background; the wait only looks, resting a
 // moment between looks.
@@ -105,7 +113,7 @@ bool wait_for_click_or_escape() {
             return true;
         if (key[KEY_ESC])
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_REST_MS));
+        rest_between_looks();
     }
     return false;
 }
@@ -137,7 +145,7 @@ static bool game_over_screen() {
 static void save_screenshot() {
     ol::Bitmap screen_image(SCREEN_W, SCREEN_H);
     screen_image.CopyFromScreen(0, 0);
-    screen_image.Save(ol::Setup::ToWritablePathname(SCREENSHOT_FILE).c_str());
+    screen_image.Save(ol::Setup::ToWritablePathname(screenshot_file).c_str());
     screen_image.UnloadFromGPU();
 }
 

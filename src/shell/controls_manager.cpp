@@ -2,10 +2,19 @@
 #include "controls_manager.h"
 
 #include "../render/camera.h"
-#include "globals.h"
+#include "../timing/frame_time.h"
 #include <allegro.h>
 
-static const float CAMERA_STEP = 3.0f; // world units per frame at deltaTime 1
+controls_manager_class input_controller;
+
+const int watched_keys[7] = {KEY_6_PAD, KEY_4_PAD, KEY_8_PAD, KEY_2_PAD, KEY_5_PAD, KEY_C, KEY_D};
+
+void register_watched_keys() {
+    for (int k : watched_keys)
+        input_controller.add_button(k);
+}
+
+static const float camera_step = 3.0f; // world units per frame at deltaTime 1
 
 control_button_class::control_button_class(int al_key_n)
     : pressed(false), just_pressed(false), just_released(false), key_name(al_key_n) {}
@@ -50,7 +59,7 @@ bool controls_manager_class::pressed(int al_key) {
 // Each key is tested on its own, so opposite keys cancel out and 5 undoes the rest. The view
 // pans as fast at any frame rate: 180 units a second.
 void get_input() {
-    const float step = CAMERA_STEP * deltaTime;
+    const float step = camera_step * deltaTime;
     if (input_controller.pressed(KEY_6_PAD))
         camera.x += step;
     if (input_controller.pressed(KEY_4_PAD))

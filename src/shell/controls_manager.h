@@ -25,5 +25,11 @@ class controls_manager_class {
 
 extern controls_manager_class input_controller;
 
+// Every key the frame loop samples, in the order start-up registers them: the camera keys
+// (keypad 6, 4, 8, 2, 5), then C and D.
+extern const int watched_keys[7];
+// Registers watched_keys with input_controller; called once at start-up.
+void register_watched_keys();
+
 // The keypad moves the camera 3 units per call (6, 4, 8, 2); 5 puts it back at rest.
 void get_input();

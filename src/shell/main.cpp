@@ -1,7 +1,9 @@
 // The entry point and the frame loop.
 #include "../game/rules.h"
+#include "../render/fonts.h"
 #include "../render/scene.h"
 #include "../timing/fps_counter.h"
+#include "../timing/frame_time.h"
 #include "controls_manager.h"
 #include "globals.h"
 #include "program.h"
@@ -10,10 +12,10 @@
 
 using namespace ol;
 
-static const float REFERENCE_FPS = 60.0f; // frames per second at which deltaTime is 1
+static const float reference_fps = 60.0f; // frames per second at which deltaTime is 1
 // Largest time scale a frame may use (15 frames per second). Below that the game slows down
 // instead of jumping: a stall between two frames must not throw anything across the arena.
-static const float MAX_TIME_SCALE = 4.0f;
+static const float max_time_scale = 4.0f;
 
 int main() {
     setup();
@@ -22,13 +24,13 @@ int main() {
     if (!Setup::IsScreenOpen())
         abort_game = true; // nothing could be shown or played: end after start-up
     open_program();
-    FpsCounter::Start(REFERENCE_FPS);
+    FpsCounter::Start(reference_fps);
 
     // Uncapped: no sleep and no limiter; deltaTime keeps movement independent of the rate.
     // A close request ends the loop like Escape: the pass under way still runs to its end.
     while (!abort_game && !close_requested) {
         FpsCounter::NewFrameStarted();
-        deltaTime = std::min(FpsCounter::GetDeltaTime(), MAX_TIME_SCALE);
+        deltaTime = std::min(FpsCounter::GetDeltaTime(), max_time_scale);
         input_controller.update();
         get_input();
         if (key[KEY_ESC] || close_requested)

@@ -2,7 +2,6 @@
 #pragma once
 
 void setup();            // random seed, Allegro, the kit, the screen, the sound
-bool load_fonts();       // true when at least one font failed
 void open_program();     // keys, pictures, samples, colours, title screen, tick, arena colours
 void title_screen();     // shows the title picture, waits for a click or Escape, starts a game
 void my_timer_handler(); // the 100 Hz game tick: one atomic increment

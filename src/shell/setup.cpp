@@ -6,7 +6,9 @@
 #include "../game/rules.h"
 #include "../kit/ol.h"
 #include "../render/arena.h"
+#include "../render/pictures.h"
 #include "../render/scene.h"
+#include "../sound/samples.h"
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
 #include "globals.h"
@@ -18,20 +20,18 @@
 
 using namespace ol;
 
-static const int SCREEN_WIDTH = 800;   // pixels
-static const int SCREEN_HEIGHT = 600;  // pixels
-static const int SCREEN_BITS = 32;     // colour depth, bits per pixel
-static const int SCREEN_Z_BITS = 8;    // depth buffer, bits
-static const int SMALL_FONT_SIZE = 20; // glyph width and height, pixels
+static const int screen_width = 800;  // pixels
+static const int screen_height = 600; // pixels
+static const int screen_bits = 32;    // colour depth, bits per pixel
+static const int screen_z_bits = 8;   // depth buffer, bits
 // 100 calls a second: 1193181 Hz timer clock / 100 (Allegro's BPS_TO_TIMER(100)).
-static const long GAME_TICK_PERIOD = 11931;
+static const long game_tick_period = 11931;
 
-static const char* const FONT_FILE = "fonts/scifi2k2.ttf";
-// How the desktop names and shows the window; the menu entry's StartupWMClass is WINDOW_CLASS.
-static const char* const WINDOW_TITLE = "Kelvo";
-static const char* const WINDOW_INSTANCE = "kelvo";
-static const char* const WINDOW_CLASS = "Kelvo";
-static const char* const WINDOW_ICONS[] = {
+// How the desktop names and shows the window; the menu entry's StartupWMClass is window_class.
+static const char* const window_title = "Kelvo";
+static const char* const window_instance = "kelvo";
+static const char* const window_class = "Kelvo";
+static const char* const window_icons[] = {
     "icons/org.kelvo.Kelvo-48.png", "icons/org.kelvo.Kelvo-64.png", "icons/org.kelvo.Kelvo-128.png",
     "icons/org.kelvo.Kelvo-256.png"};
 
@@ -76,9 +76,9 @@ void setup() {
         show_fatal_message("Error during the program startup!");
         exit(-1);
     }
-    Setup::SetWindowNames(WINDOW_TITLE, WINDOW_INSTANCE, WINDOW_CLASS);
-    if (Setup::SetupScreen(SCREEN_WIDTH, SCREEN_HEIGHT, true, SCREEN_BITS, SCREEN_Z_BITS, 0))
-        Setup::SetWindowIcon(WINDOW_ICONS, sizeof WINDOW_ICONS / sizeof WINDOW_ICONS[0]);
+    Setup::SetWindowNames(window_title, window_instance, window_class);
+    if (Setup::SetupScreen(screen_width, screen_height, true, screen_bits, screen_z_bits, 0))
+        Setup::SetWindowIcon(window_icons, sizeof window_icons / sizeof window_icons[0]);
     else
         allegro_message("Error while trying to set graphics mode!");
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) {
@@ -88,19 +88,6 @@ void setup() {
     install_close_handlers();
 }
 
-// Both fonts are tried even when the first fails; one message covers either failure.
-bool load_fonts() {
-    bool failed = false;
-    if (!LargeFont.Load(FONT_FILE, font_size, font_size, Rgba::WHITE, 0, true))
-        failed = true;
-    if (!SmallFont.Load(FONT_FILE, SMALL_FONT_SIZE, SMALL_FONT_SIZE, Rgba(155, 155, 155, 255), 0,
-                        true))
-        failed = true;
-    if (failed)
-        allegro_message("ERROR: some fonts could not be loaded.");
-    return failed;
-}
-
 // Runs on Allegro's timer thread: nothing but the increment.
 void my_timer_handler() {
     game_counter.fetch_add(1);
@@ -108,29 +95,12 @@ void my_timer_handler() {
 END_OF_FUNCTION(my_timer_handler)
 
 void open_program() {
-    input_controller.add_button(KEY_6_PAD);
-    input_controller.add_button(KEY_4_PAD);
-    input_controller.add_button(KEY_8_PAD);
-    input_controller.add_button(KEY_2_PAD);
-    input_controller.add_button(KEY_5_PAD);
-    input_controller.add_button(KEY_C);
-    input_controller.add_button(KEY_D);
+    register_watched_keys();
 
     // A picture or sample that fails to load stays empty (null); nothing here looks.
-    paddle_img.Load("images/paddle.tga", 0);
-    ball_img.Load("images/ball.tga", 0);
-    life_img.Load("images/life.bmp", 0);
-    Kelvo_title_img.Load("images/Kelvo_title2.bmp", 0);
+    load_pictures();
 
-    // Sounds are found from the working directory, unlike fonts and pictures.
-    ball_return_far_smp = load_sample("sounds/far return.wav");
-    ball_return_close_smp = load_sample("sounds/close return.wav");
-    ball_wall_bounce_smp = load_sample("sounds/wall_bounce.wav");
-    ball_wall_bounce_far_smp = load_sample("sounds/wall_bounce_far.wav");
-    paddle_smp = load_sample("sounds/paddle.wav");
-    paddle_wet_smp = load_sample("sounds/paddle_wet.wav");
-    win_smp = load_sample("sounds/win.wav");
-    lose_smp = load_sample("sounds/lose.wav");
+    load_sounds();
 
     const Rgba paddle_color(0, 0, 255, 255);
     player.set_colors(paddle_color, paddle_color);
@@ -140,7 +110,7 @@ void open_program() {
 
     LOCK_VARIABLE(game_counter);
     LOCK_FUNCTION(my_timer_handler);
-    if (install_int_ex(my_timer_handler, GAME_TICK_PERIOD) != 0)
+    if (install_int_ex(my_timer_handler, game_tick_period) != 0)
         printf("unable to install the game tick (100 per second).\n%s\n", allegro_error);
 
     set_colors();

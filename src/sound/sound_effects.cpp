@@ -3,18 +3,18 @@
 #include "sound_effects.h"
 
 #include "../game/random.h"
-#include "../shell/globals.h"
 #include "sample_output.h"
+#include "samples.h"
 
 // --- Tuning -------------------------------------------------------------------------------
-static const int FULL_VOLUME = 255;         // mixer volume, 0..255
-static const int CENTRE_PAN = 128;          // mixer pan, 0 left .. 255 right
-static const int RECORDED_PITCH = 1000;     // mixer frequency, 1000 = as recorded
-static const int PITCH_LOW = 900;           // strike and bounce pitch draw, per mille
-static const int PITCH_HIGH = 1100;         // strike and bounce pitch draw, per mille
-static const int HUM_START_VOLUME = 1;      // mixer volume of the hum before its first update
-static const float HUM_FLOOR = 0.1f;        // quietest hum, fraction of full volume
-static const float HUM_PITCH_RANGE = 35.0f; // per mille of pitch per unit of hum argument
+static const int full_volume = 255;         // mixer volume, 0..255
+static const int centre_pan = 128;          // mixer pan, 0 left .. 255 right
+static const int recorded_pitch = 1000;     // mixer frequency, 1000 = as recorded
+static const int pitch_low = 900;           // strike and bounce pitch draw, per mille
+static const int pitch_high = 1100;         // strike and bounce pitch draw, per mille
+static const int hum_start_volume = 1;      // mixer volume of the hum before its first update
+static const float quietest_hum = 0.1f;     // it falls no lower, fraction of full volume
+static const float hum_pitch_range = 35.0f; // per mille of pitch per unit of hum argument
 
 float current_paddle_vol = 0.0f;
 float paddle_panning = 0.0f;
@@ -36,17 +36,17 @@ static void play_once(SAMPLE* spl, int vol, int pan, int freq) {
 }
 
 static int random_pitch() {
-    return random_int(PITCH_LOW, PITCH_HIGH);
+    return random_int(pitch_low, pitch_high);
 }
 
 void play_player_deflect_sound(float panning) {
     int freq = random_pitch();
-    play_once(ball_return_close_smp, FULL_VOLUME, to_mixer(panning), freq);
+    play_once(ball_return_close_smp, full_volume, to_mixer(panning), freq);
 }
 
 void play_enemy_deflect_sound(float panning) {
     int freq = random_pitch();
-    play_once(ball_return_far_smp, FULL_VOLUME, to_mixer(panning), freq);
+    play_once(ball_return_far_smp, full_volume, to_mixer(panning), freq);
 }
 
 // Two recordings start together, cross-faded by how deep the bounce is: only the near one at
@@ -60,30 +60,30 @@ void play_wall_bounce_sound(float panning, float distance) {
 }
 
 void play_win_sound() {
-    play_once(win_smp, FULL_VOLUME, CENTRE_PAN, RECORDED_PITCH);
+    play_once(win_smp, full_volume, centre_pan, recorded_pitch);
 }
 
 void play_lose_sound() {
-    play_once(lose_smp, FULL_VOLUME, CENTRE_PAN, RECORDED_PITCH);
+    play_once(lose_smp, full_volume, centre_pan, recorded_pitch);
 }
 
 // The hum loops from the end of the title screen until the program ends.
 void play_paddle_sound() {
     if (paddle_smp)
-        sample_play(paddle_smp, HUM_START_VOLUME, CENTRE_PAN, RECORDED_PITCH, 1);
+        sample_play(paddle_smp, hum_start_volume, centre_pan, recorded_pitch, 1);
 }
 
 // Instant attack, linear fall over the game time since the last update (in the raising call
-// too), never below the floor. The pitch follows the argument directly, not the decayed level.
+// too), never below quietest_hum. The pitch follows the argument directly, not the decayed level.
 void update_paddle_sound(float volume, float elapsed) {
     if (volume > current_paddle_vol)
         current_paddle_vol = volume;
     current_paddle_vol -= paddle_volume_fall_off_rate * elapsed;
-    if (current_paddle_vol <= HUM_FLOOR)
-        current_paddle_vol = HUM_FLOOR;
+    if (current_paddle_vol <= quietest_hum)
+        current_paddle_vol = quietest_hum;
     if (paddle_smp)
         sample_adjust(paddle_smp, to_mixer(current_paddle_vol), to_mixer(paddle_panning),
-                      RECORDED_PITCH + (int)(volume * HUM_PITCH_RANGE), 1);
+                      recorded_pitch + (int)(volume * hum_pitch_range), 1);
 }
 
 // Heard from the next hum update on.

@@ -7,8 +7,8 @@
 
 namespace ol {
 
-static const int TICK_PERIOD_MS = 1;        // period of the counting callback, milliseconds
-static const int32_t ADAPTIVE_RESTART = 30; // frames in the first adaptive window after -1
+static const int tick_period_ms = 1;        // period of the counting callback, milliseconds
+static const int32_t adaptive_restart = 30; // frames in the first adaptive window after -1
 
 float FpsCounter::defaultFps = 60.0f;
 std::atomic<int32_t> FpsCounter::timer{0};
@@ -38,7 +38,7 @@ void FpsCounter::Start(float referenceFps) {
     framesPerCheck = normalFPC;
     LOCK_VARIABLE(timer);
     LOCK_FUNCTION(Tick);
-    installTimer(Tick, TICK_PERIOD_MS); // without a tick no window ever closes
+    installTimer(Tick, tick_period_ms); // without a tick no window ever closes
 }
 
 float FpsCounter::NewFrameStarted() {
@@ -102,7 +102,7 @@ void FpsCounter::Resume() {
 void FpsCounter::SetNumOfAveragedFrames(int n) {
     if (n == -1) {
         useAdvanced = true;
-        framesPerCheck = ADAPTIVE_RESTART;
+        framesPerCheck = adaptive_restart;
     } else {
         useAdvanced = false;
         framesPerCheck = n;

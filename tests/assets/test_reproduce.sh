@@ -28,5 +28,12 @@ done <<<"$made"
 while IFS= read -r f; do
     [ -f "$out/$f" ] || { echo "FAIL: $f is committed but nothing makes it" >&2; status=1; }
 done <<<"$committed"
-[ "$status" -eq 0 ] && echo "$(wc -l <<<"$made") files reproduced byte for byte"
-exit "$status"
+if [ "$status" -ne 0 ]; then
+    # Most often a size the game shares with the pictures (serve_radius, the paddle's size) or
+    # the generator itself changed on purpose: then data/ is what is out of date.
+    echo "data/ no longer matches the asset generator. If the change was meant, remake every" >&2
+    echo "asset with tools/make_assets.sh and commit data/ with it (see \"How to change things\"" >&2
+    echo "in README.md); otherwise the generator or a size it reads changed by mistake." >&2
+    exit "$status"
+fi
+echo "$(wc -l <<<"$made") files reproduced byte for byte"

@@ -14,7 +14,8 @@
 #include "render/arena.h"
 #include "render/camera.h"
 #include "render/scene.h"
-#include "shell/globals.h"
+#include "render/fonts.h"
+#include "render/pictures.h"
 
 #include <allegro.h>
 #include <alleggl.h>

@@ -14,6 +14,8 @@
 #include "render/camera.h"
 #include "render/drawing_primitives.h"
 #include "render/scene.h"
+#include "render/fonts.h"
+#include "render/pictures.h"
 #include "shell/globals.h"
 
 #include <allegro.h>

@@ -10,11 +10,13 @@ src=$(cd "$1" && pwd)
 allowed_from() {
     case $1 in
     shell) echo "game/ render/ kit/ sound/ timing/" ;;
-    # The game step ends with the arena colour, so the rules may reach the arena's header.
+    # The waits end on a close request, one of the shell's quit flags.
     render) echo "game/ kit/ sound/ timing/ shell/globals.h" ;;
-    game) echo "kit/ sound/ timing/ render/arena.h shell/globals.h" ;;
+    # The game step ends with the arena colour and reads the arena's size, the mouse mapping
+    # reads the paddle picture's size, and the rules write the log.
+    game) echo "kit/ sound/ timing/ render/arena.h render/pictures.h shell/globals.h" ;;
     # The strikes' pitch is drawn from the game's random helpers.
-    sound) echo "kit/ timing/ shell/globals.h game/random.h" ;;
+    sound) echo "kit/ timing/ game/random.h" ;;
     timing) echo "kit/" ;;
     kit) echo "" ;;
     *) echo "unknown" ;;

@@ -8,8 +8,8 @@
 #include "game/rules.h"
 #include "render/arena.h"
 #include "render/camera.h"
-#include "shell/globals.h"
 #include "sound/sound_effects.h"
+#include "timing/frame_time.h"
 
 inline void fresh_game() {
     ball = ball_class();

@@ -4,8 +4,10 @@
 // the mixer and the timer.
 #pragma once
 
+#include "game/rules.h"
 #include "shell/globals.h"
 #include "sound/sample_output.h"
+#include "sound/samples.h"
 #include "timing/fps_counter.h"
 
 #include <allegro.h>
@@ -62,9 +64,10 @@ inline void record_adjust(SAMPLE* spl, int vol, int pan, int freq, int loop) {
     adjusted.push_back({spl, vol, pan, freq, loop});
 }
 
-// The sound effects skip null samples, so each stand-in is an object of its own; only its
-// address matters, nothing reads it.
-inline SAMPLE close_return, far_return, wall_near, wall_far, hum, hum_wet, win, lose;
+// The sound effects skip null samples, so each row of the sample table gets a stand-in of its
+// own while the mixer records; only its address matters, nothing reads it. A test names the
+// sample it expects by its handle (ball_return_close_smp), which then holds the stand-in.
+inline SAMPLE stand_ins[sample_count];
 
 inline int count_plays(SAMPLE* spl) {
     int n = 0;
@@ -73,8 +76,8 @@ inline int count_plays(SAMPLE* spl) {
     return n;
 }
 
-// Points the mixer at the recorders (clearing them) and the sample globals at the stand-ins.
-// stop() puts the real mixer back and the sample globals to null.
+// Points the mixer at the recorders (clearing them) and every handle of the sample table at
+// its stand-in. stop() puts the real mixer back and every handle to null.
 class RecordingMixer {
   public:
     void start() {
@@ -84,20 +87,14 @@ class RecordingMixer {
         sample_adjust = record_adjust;
         played.clear();
         adjusted.clear();
-        ball_return_close_smp = &close_return;
-        ball_return_far_smp = &far_return;
-        ball_wall_bounce_smp = &wall_near;
-        ball_wall_bounce_far_smp = &wall_far;
-        paddle_smp = &hum;
-        paddle_wet_smp = &hum_wet;
-        win_smp = &win;
-        lose_smp = &lose;
+        for (int i = 0; i < sample_count; i++)
+            *sample_table[i].handle = &stand_ins[i];
     }
     void stop() {
         sample_play = saved_play_;
         sample_adjust = saved_adjust_;
-        ball_return_close_smp = ball_return_far_smp = ball_wall_bounce_smp = nullptr;
-        ball_wall_bounce_far_smp = paddle_smp = paddle_wet_smp = win_smp = lose_smp = nullptr;
+        for (const sample_row& row : sample_table)
+            *row.handle = nullptr;
     }
 
   private:

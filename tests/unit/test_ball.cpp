@@ -99,8 +99,8 @@ TEST_F(BallFlight, WallsLookOneVelocityAheadAndTurnOnlyABallMovingIn) {
         EXPECT_FLOAT_EQ(ball.velocity_y, c.expected_vy);
         EXPECT_FLOAT_EQ(ball.x, c.expected_x);
         EXPECT_FLOAT_EQ(ball.y, c.expected_y);
-        EXPECT_EQ(count_plays(&wall_near), c.bounces);
-        EXPECT_EQ(count_plays(&wall_far), c.bounces);
+        EXPECT_EQ(count_plays(ball_wall_bounce_smp), c.bounces);
+        EXPECT_EQ(count_plays(ball_wall_bounce_far_smp), c.bounces);
         for (const MixerCall& p : played)
             EXPECT_EQ(p.pan, c.pan);
     }
@@ -121,9 +121,9 @@ TEST_F(BallFlight, BounceSoundIsMixedByDepthBeforeTheMove) {
         update_ball_arena();
         EXPECT_EQ(ball.z, c.z);
         ASSERT_EQ(played.size(), 2u);
-        EXPECT_EQ(played[0].spl, &wall_far);
+        EXPECT_EQ(played[0].spl, ball_wall_bounce_far_smp);
         EXPECT_EQ(played[0].vol, c.far_volume) << "z " << c.z;
-        EXPECT_EQ(played[1].spl, &wall_near);
+        EXPECT_EQ(played[1].spl, ball_wall_bounce_smp);
         EXPECT_EQ(played[1].vol, c.near_volume) << "z " << c.z;
         for (const MixerCall& p : played) {
             EXPECT_GE(p.freq, 900);
@@ -156,12 +156,12 @@ TEST_F(BallFlight, SlowFrameOvershootsTheWallAndTheNextStepReversesIt) {
     update_ball_arena(); // -260 - 27.5 - 10 is inside, but the move is doubled
     EXPECT_FLOAT_EQ(ball.x, -280);
     EXPECT_LT(ball.x - ball.radius, -arena.width / 2);
-    EXPECT_EQ(count_plays(&wall_near), 0);
+    EXPECT_EQ(count_plays(ball_wall_bounce_smp), 0);
 
     update_ball_arena();
     EXPECT_FLOAT_EQ(ball.velocity_x, 10);
     EXPECT_FLOAT_EQ(ball.x, -260);
-    EXPECT_EQ(count_plays(&wall_near), 1);
+    EXPECT_EQ(count_plays(ball_wall_bounce_smp), 1);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "null_platform.h"
 #include "render/camera.h"
 #include "shell/controls_manager.h"
-#include "shell/globals.h"
+#include "timing/frame_time.h"
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -12,14 +12,14 @@ namespace {
 
 const int camera_keys[] = {KEY_6_PAD, KEY_4_PAD, KEY_8_PAD, KEY_2_PAD, KEY_5_PAD};
 
-// The global registry as start-up leaves it, with every key up and the camera at rest.
+// The global registry as start-up leaves it (registered by the program's own list), with
+// every key up and the camera at rest.
 class ControlsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         release_all();
         input_controller.button.clear();
-        for (int k : {KEY_6_PAD, KEY_4_PAD, KEY_8_PAD, KEY_2_PAD, KEY_5_PAD, KEY_C, KEY_D})
-            input_controller.add_button(k);
+        register_watched_keys();
         camera.set_to_origin();
         deltaTime = 1.0f;
     }
@@ -88,10 +88,10 @@ TEST_F(ControlsTest, RegisteringAKeyTwiceKeepsTheFirstEntry) {
     input_controller.add_button(KEY_4_PAD);
     input_controller.add_button(KEY_6_PAD);
 
-    const int order[] = {KEY_6_PAD, KEY_4_PAD, KEY_8_PAD, KEY_2_PAD, KEY_5_PAD, KEY_C, KEY_D};
-    ASSERT_EQ(input_controller.button.size(), sizeof order / sizeof order[0]);
-    for (size_t i = 0; i < input_controller.button.size(); ++i)
-        EXPECT_EQ(input_controller.button[i].key_name, order[i]) << "entry " << i;
+    const size_t watched = sizeof watched_keys / sizeof watched_keys[0];
+    ASSERT_EQ(input_controller.button.size(), watched);
+    for (size_t i = 0; i < watched; ++i)
+        EXPECT_EQ(input_controller.button[i].key_name, watched_keys[i]) << "entry " << i;
     EXPECT_TRUE(input_controller.pressed(KEY_4_PAD)); // its sampled state was not replaced
 }
 
@@ -114,7 +114,8 @@ TEST_F(ControlsTest, AnUnknownKeyReadsUpAndComplainsEveryTime) {
     EXPECT_FALSE(first);
     EXPECT_FALSE(second);
     EXPECT_EQ(out, "key not recognizedkey not recognized");
-    EXPECT_EQ(input_controller.button.size(), 7u); // nothing registered in passing
+    EXPECT_EQ(input_controller.button.size(), sizeof watched_keys / sizeof watched_keys[0])
+        << "nothing registered in passing";
 }
 
 struct CameraCase {
@@ -176,7 +177,7 @@ TEST_F(ControlsTest, HoldingAKeyPansOneHundredEightyUnitsASecondAtAnyFrameRate) 
 }
 
 TEST_F(ControlsTest, NoCameraKeyIsLeftUnwatched) {
-    // get_input must never hit the "key not recognized" path with the start-up registry.
+    // get_input must never hit the "key not recognized" path with the keys start-up registers.
     testing::internal::CaptureStdout();
     for (int k : camera_keys)
         key[k] = 1;

@@ -1,9 +1,13 @@
 // The GAME OVER screen's wait, reached as in the game through draw_screen(): the frame-rate
 // counter must not see the time spent waiting. No screen is open, so nothing is drawn; the
 // wait itself runs as in the game, and a second thread plays Allegro's timer and the player.
+// What the frame loop's thread owns (the counter's pause flag, the mouse buttons it reads) is
+// only touched on that thread, from the wait's rest; the threads talk through atomics, so the
+// suite runs under the thread sanitizer.
 #include "game_world.h"
 #include "timing/fps_counter.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -16,6 +20,23 @@ const int FRAME_RATE = 60;      // frames per second, the counter's reference ra
 const int WAIT_TICKS = 60000;   // one minute of the 1 ms tick
 const int WAIT_START_MS = 5000; // how long the thread looks for the wait to begin
 
+// Between the wait's thread and the player's: the rests the wait took, whether one of them
+// found the counter running, and the player's wish to click.
+std::atomic<int> rests{0};
+std::atomic<bool> rested_unpaused{false};
+std::atomic<bool> click_wanted{false};
+
+// Put in place of the wait's sleep: runs on the waiting thread, so it reads the counter's
+// plain flag and writes the mouse buttons as Allegro's input would, with no race.
+void rest_and_report() {
+    if (!FpsCounter::paused)
+        rested_unpaused = true;
+    if (click_wanted)
+        mouse_b = 1;
+    rests++;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 class GameOverScreen : public GameWorld {
   protected:
     void SetUp() override {
@@ -23,6 +44,11 @@ class GameOverScreen : public GameWorld {
         manual_timer.start();
         FpsCounter::Start(FRAME_RATE);
         clock_ms = 0;
+        rests = 0;
+        rested_unpaused = false;
+        click_wanted = false;
+        saved_rest_ = rest_between_looks;
+        rest_between_looks = rest_and_report;
     }
 
     // One frame at FRAME_RATE: the milliseconds of the previous frame reach the counter, then
@@ -43,23 +69,28 @@ class GameOverScreen : public GameWorld {
     }
 
     void TearDown() override {
+        rest_between_looks = saved_rest_;
         manual_timer.stop();
         GameWorld::TearDown();
     }
 
     ManualTimer manual_timer;
     double clock_ms = 0;
+
+  private:
+    void (*saved_rest_)() = nullptr;
 };
 
-// Waits (at most WAIT_START_MS) until the GAME OVER wait has paused the counter.
+// Waits (at most WAIT_START_MS) until the GAME OVER wait has rested once; true when it did and
+// the counter was paused at every rest.
 bool wait_for_pause() {
     auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_START_MS);
-    while (!__atomic_load_n(&FpsCounter::paused, __ATOMIC_ACQUIRE)) {
+    while (rests == 0) {
         if (std::chrono::steady_clock::now() > give_up)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return true;
+    return !rested_unpaused;
 }
 
 TEST_F(GameOverScreen, LongWaitLeavesTheTimeScaleAsItWas) {
@@ -80,7 +111,7 @@ TEST_F(GameOverScreen, LongWaitLeavesTheTimeScaleAsItWas) {
         paused_seen = wait_for_pause();
         for (int i = 0; i < WAIT_TICKS; i++)
             FpsCounter::Tick();
-        mouse_b = 1;
+        click_wanted = true; // the wait's next rest presses the button
     });
     draw_screen();
     player_thread.join();

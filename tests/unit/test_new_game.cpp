@@ -86,7 +86,7 @@ TEST_F(NewGame, StartsFromTheDefaultsAndTheStartingClickDoesNotServe) {
     EXPECT_FALSE(mouse_up);
     EXPECT_TRUE(ball.waiting_for_serve);
     EXPECT_EQ(ball.velocity_z, 0);
-    EXPECT_EQ(count_plays(&close_return), 0);
+    EXPECT_EQ(count_plays(ball_return_close_smp), 0);
     logic(); // still held: no serve until it comes up and goes down again
     EXPECT_TRUE(ball.waiting_for_serve);
 }

@@ -3,6 +3,8 @@
 #include "game_world.h"
 
 #include "game/random.h"
+#include "kit/ol.h"
+#include "render/pictures.h"
 
 #include <cstdlib>
 #include <limits>
@@ -251,7 +253,7 @@ TEST_F(Paddles, BallPastAFaceAndMovingAwayIsNotStruckAgain) {
     }
     EXPECT_EQ(player_score, 100);
     EXPECT_EQ(ball.velocity_z, -10);
-    EXPECT_EQ(count_plays(&close_return), 1);
+    EXPECT_EQ(count_plays(ball_return_close_smp), 1);
 }
 
 TEST_F(Paddles, WaitingBallIsNeverTestedAndRidesThePlayersPaddle) {
@@ -264,116 +266,121 @@ TEST_F(Paddles, WaitingBallIsNeverTestedAndRidesThePlayersPaddle) {
     EXPECT_TRUE(played.empty());
 }
 
-// One return by the player with the given paddle curve; the pitch of the strike sound is
-// drawn first, then the random curve x, then y.
-TEST_F(Paddles, ReturnScoresByThePaddleCurveAlone) {
+// One return at either face, the paddle having moved by (curve_x, curve_y) in the last frame,
+// sign reversed. The player's return scores by that curve alone and passes a share of it to the
+// ball; the computer's paddle puts no curve of its own on the ball, even when it moved: only
+// chance, and no score. The pitch of the strike sound is drawn first, then the random curve x,
+// then y.
+TEST_F(Paddles, ReturnAtEachFace) {
     struct Case {
-        float curve_x, curve_y, points;
+        const char* what;
+        paddle_class* paddle;
+        float paddle_x, curve_x, curve_y; // the paddle stands at (paddle_x, 0) after its move
+        float ball_x, ball_y, z, velocity_z;
+        unsigned seed;
+        float points, curve_share, z_after, tolerance;
+        SAMPLE** sound;
+        int pan; // (300 + paddle_x) / 600 of the paddle's place
     };
     const Case cases[] = {
-        {0, 0, 100},     {4.9f, 0, 100}, {3, -2, 250},  {-5, 0, 250},
-        {0, 19.9f, 250}, {-20, 0, 400},  {12, -8, 400}, {60, 70, 400},
+        {"player, still", &player, 150, 0, 0, 150, 0, -5, 10, 17, 100, 0.05f, -15, 1e-5f,
+         &ball_return_close_smp, 191},
+        {"player, under the bonus", &player, 150, 4.9f, 0, 150, 0, -5, 10, 17, 100, 0.05f, -15,
+         1e-5f, &ball_return_close_smp, 191},
+        {"player, bonus", &player, 150, 3, -2, 150, 0, -5, 10, 17, 250, 0.05f, -15, 1e-5f,
+         &ball_return_close_smp, 191},
+        {"player, bonus leftwards", &player, 150, -5, 0, 150, 0, -5, 10, 17, 250, 0.05f, -15, 1e-5f,
+         &ball_return_close_smp, 191},
+        {"player, under the super bonus", &player, 150, 0, 19.9f, 150, 0, -5, 10, 17, 250, 0.05f,
+         -15, 1e-5f, &ball_return_close_smp, 191},
+        {"player, super bonus", &player, 150, -20, 0, 150, 0, -5, 10, 17, 400, 0.05f, -15, 1e-5f,
+         &ball_return_close_smp, 191},
+        {"player, super bonus on both axes", &player, 150, 12, -8, 150, 0, -5, 10, 17, 400, 0.05f,
+         -15, 1e-5f, &ball_return_close_smp, 191},
+        {"player, far over the super bonus", &player, 150, 60, 70, 150, 0, -5, 10, 17, 400, 0.05f,
+         -15, 1e-5f, &ball_return_close_smp, 191},
+        {"computer, moved 4 to the left", &enemy, -60, 4, 0, -30, 10, -695, -10, 23, 0, 0, -685,
+         1e-6f, &ball_return_far_smp, 102},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "paddle curve " << c.curve_x << ", " << c.curve_y);
-        set_values_to_default();
+        SCOPED_TRACE(testing::Message()
+                     << c.what << ": paddle curve " << c.curve_x << ", " << c.curve_y);
+        fresh_game();
         played.clear();
-        // The hand moved the paddle to (150, 0) in the last frame.
-        player = paddle_class(0);
-        player.reposition(150 + c.curve_x, c.curve_y);
-        player.record_position(1);
-        player.reposition(150, 0);
-        player.record_position(1);
-        ball.set_for_serve(150, 0);
+        c.paddle->reposition(c.paddle_x + c.curve_x, c.curve_y);
+        c.paddle->record_position(1);
+        c.paddle->reposition(c.paddle_x, 0);
+        c.paddle->record_position(1);
+        ball.set_for_serve(c.ball_x, c.ball_y);
         ball.waiting_for_serve = false;
-        ball.z = -5;
-        ball.velocity_z = 10;
+        ball.z = c.z;
+        ball.velocity_z = c.velocity_z;
 
-        srand(17);
+        srand(c.seed);
         int pitch = random_int(900, 1100);
         float random_x = random_float(-5, 5);
         float random_y = random_float(-5, 5);
-        srand(17);
+        srand(c.seed);
         update_ball_paddle();
 
         EXPECT_EQ(player_score, c.points);
         EXPECT_EQ(player_lives, 4);
+        EXPECT_FLOAT_EQ(difficulty_level, 0.024f);
         EXPECT_EQ(win_lose_counter, 0);
-        EXPECT_EQ(ball.velocity_z, -10);
-        EXPECT_FLOAT_EQ(ball.z, -15);
+        EXPECT_EQ(ball.velocity_z, -c.velocity_z);
+        EXPECT_FLOAT_EQ(ball.z, c.z_after);
         // The paddle's curve went through float positions, hence the tolerance.
-        EXPECT_NEAR(ball.curve_x, c.curve_x * 0.05f + random_x * 0.05f, 1e-5);
-        EXPECT_NEAR(ball.curve_y, c.curve_y * 0.05f + random_y * 0.05f, 1e-5);
+        EXPECT_NEAR(ball.curve_x, c.curve_x * c.curve_share + random_x * 0.05f, c.tolerance);
+        EXPECT_NEAR(ball.curve_y, c.curve_y * c.curve_share + random_y * 0.05f, c.tolerance);
         ASSERT_EQ(played.size(), 1u);
-        EXPECT_EQ(played[0].spl, &close_return);
-        EXPECT_EQ(played[0].pan, 191); // (300 + 150) / 600 of the paddle's place
+        EXPECT_EQ(played[0].spl, *c.sound);
+        EXPECT_EQ(played[0].pan, c.pan);
         EXPECT_EQ(played[0].freq, pitch);
     }
 }
 
-TEST_F(Paddles, PlayersMissCostsALifeAndStartsThePause) {
-    player_lives = 0;
-    player.reposition(-200, 100);
-    ball.set_for_serve(0, 0);
-    ball.waiting_for_serve = false;
-    ball.z = -5;
-    ball.velocity_z = 10;
-    update_ball_paddle();
-    EXPECT_EQ(player_lives, -1);
-    EXPECT_TRUE(player_foul);
-    EXPECT_EQ(win_lose_counter, 75);
-    EXPECT_EQ(player_score, 0);
-    EXPECT_EQ(ball.velocity_z, 10);
-    EXPECT_FLOAT_EQ(ball.z, 5);
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].spl, &lose);
-}
-
-// The computer's paddle puts no curve of its own on the ball, even when it moved: only chance.
-TEST_F(Paddles, ComputersReturnScoresNothingAndCurvesByChanceAlone) {
-    enemy.reposition(-56, 0);
-    enemy.record_position(1);
-    enemy.reposition(-60, 0); // moved 4 to the left in the last frame
-    enemy.record_position(1);
-    ball.set_for_serve(-30, 10);
-    ball.waiting_for_serve = false;
-    ball.z = -695;
-    ball.velocity_z = -10;
-
-    srand(23);
-    random_int(900, 1100);
-    float random_x = random_float(-5, 5);
-    float random_y = random_float(-5, 5);
-    srand(23);
-    update_ball_paddle();
-
-    EXPECT_EQ(player_score, 0);
-    EXPECT_FLOAT_EQ(difficulty_level, 0.024f);
-    EXPECT_EQ(ball.velocity_z, 10);
-    EXPECT_FLOAT_EQ(ball.z, -685);
-    EXPECT_NEAR(ball.curve_x, random_x * 0.05f, 1e-6);
-    EXPECT_NEAR(ball.curve_y, random_y * 0.05f, 1e-6);
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].spl, &far_return);
-    EXPECT_EQ(played[0].pan, 102); // (300 - 60) / 600
-}
-
-TEST_F(Paddles, ComputersMissWinsThePointWithoutScore) {
-    player_foul = true;
-    enemy.reposition(200, 0);
-    ball.set_for_serve(0, 0);
-    ball.waiting_for_serve = false;
-    ball.z = -695;
-    ball.velocity_z = -10;
-    update_ball_paddle();
-    EXPECT_EQ(player_score, 0);
-    EXPECT_EQ(player_lives, 4);
-    EXPECT_FLOAT_EQ(difficulty_level, 0.025f);
-    EXPECT_FALSE(player_foul);
-    EXPECT_EQ(win_lose_counter, 75);
-    EXPECT_FLOAT_EQ(ball.z, -705);
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].spl, &win);
+// A miss at either face starts the pause and lets the ball fly on: the player's costs a life
+// and sounds the loss, the computer's wins the point (the level rises, no score) and sounds
+// the win.
+TEST_F(Paddles, MissAtEachFaceStartsThePause) {
+    struct Case {
+        const char* what;
+        float lives_before;
+        bool foul_before;
+        paddle_class* paddle;
+        float paddle_x, paddle_y, z, velocity_z;
+        float lives, difficulty;
+        bool foul;
+        float z_after;
+        SAMPLE** sound;
+    };
+    const Case cases[] = {
+        {"the player misses", 0, false, &player, -200, 100, -5, 10, -1, 0.024f, true, 5, &lose_smp},
+        {"the computer misses", 4, true, &enemy, 200, 0, -695, -10, 4, 0.025f, false, -705,
+         &win_smp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        played.clear();
+        player_lives = c.lives_before;
+        player_foul = c.foul_before;
+        c.paddle->reposition(c.paddle_x, c.paddle_y);
+        ball.set_for_serve(0, 0);
+        ball.waiting_for_serve = false;
+        ball.z = c.z;
+        ball.velocity_z = c.velocity_z;
+        update_ball_paddle();
+        EXPECT_EQ(player_lives, c.lives);
+        EXPECT_FLOAT_EQ(difficulty_level, c.difficulty);
+        EXPECT_EQ(player_foul, c.foul);
+        EXPECT_EQ(win_lose_counter, 75);
+        EXPECT_EQ(player_score, 0);
+        EXPECT_EQ(ball.velocity_z, c.velocity_z);
+        EXPECT_FLOAT_EQ(ball.z, c.z_after);
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0].spl, *c.sound);
+    }
 }
 
 TEST_F(Paddles, FarFaceSeesTheVelocityTheNearFaceLeft) {
@@ -387,8 +394,8 @@ TEST_F(Paddles, FarFaceSeesTheVelocityTheNearFaceLeft) {
     EXPECT_EQ(player_score, 100);
     EXPECT_EQ(ball.velocity_z, 800); // turned by the player, turned back by the computer
     ASSERT_EQ(played.size(), 2u);
-    EXPECT_EQ(played[0].spl, &close_return);
-    EXPECT_EQ(played[1].spl, &far_return);
+    EXPECT_EQ(played[0].spl, ball_return_close_smp);
+    EXPECT_EQ(played[1].spl, ball_return_far_smp);
 }
 
 TEST_F(Paddles, ComputerClosesAFractionOfItsGap) {
@@ -440,7 +447,9 @@ TEST_F(Paddles, MouseMapsToTheArenaLessThePaddlePicture) {
     }
 }
 
-TEST_F(Paddles, MouseMappingUsesTheLoadedPaddlePicture) {
+// The unit tests' mouse positions (game_world.h) rely on this; the mapping with the real
+// picture loaded is a kit test (tests/kit/test_mouse_mapping.cpp).
+TEST_F(Paddles, MouseMappingWithoutAPaddlePictureSpansTheArena) {
     // Nothing is loaded in a unit test, so paddle_img is 0 x 0 and the mapping spans the arena.
     ASSERT_EQ(paddle_img.Width(), 0);
     float x = 0, y = 0;

@@ -110,7 +110,7 @@ TEST_F(Rules, FreshClickServesFromThePaddleWithTheStrikeSound) {
     EXPECT_EQ(ball.x, 150);
     EXPECT_FLOAT_EQ(ball.z, -10.5f); // the depth step of the same frame
     EXPECT_EQ(ball.radius, 32.5f);   // the first rally of a game
-    ASSERT_EQ(count_plays(&close_return), 1);
+    ASSERT_EQ(count_plays(ball_return_close_smp), 1);
     EXPECT_EQ(played[0].pan, 191);
 }
 
@@ -122,7 +122,7 @@ TEST_F(Rules, ClickInFlightServesNothingButNeedsAReleaseAfterwards) {
     logic();
     EXPECT_FALSE(mouse_up);
     EXPECT_FLOAT_EQ(ball.z, -110.5f);
-    EXPECT_EQ(count_plays(&close_return), 0);
+    EXPECT_EQ(count_plays(ball_return_close_smp), 0);
 
     logic(); // still held
     EXPECT_FALSE(mouse_up);
@@ -148,7 +148,7 @@ TEST_F(Rules, AnyButtonHeldKeepsTheClickLatchShut) {
         EXPECT_EQ(mouse_up, s.mouse_up_after) << "buttons " << s.buttons;
         EXPECT_EQ(ball.waiting_for_serve, s.waiting_after);
     }
-    EXPECT_EQ(count_plays(&close_return), 1);
+    EXPECT_EQ(count_plays(ball_return_close_smp), 1);
 
     // A ball waiting again is not served while the right button kept the latch shut.
     ball.set_for_serve(0, 0);
@@ -317,8 +317,8 @@ TEST_F(Rules, WaitingBallAtAnEdgeStaysInsideAndSilent) {
             for (int i = 0; i < 30; i++)
                 ticked_step();
             EXPECT_TRUE(ball.waiting_for_serve);
-            EXPECT_EQ(count_plays(&wall_near), 0);
-            EXPECT_EQ(count_plays(&wall_far), 0);
+            EXPECT_EQ(count_plays(ball_wall_bounce_smp), 0);
+            EXPECT_EQ(count_plays(ball_wall_bounce_far_smp), 0);
             EXPECT_EQ(ball.velocity_x, 0);
             EXPECT_EQ(ball.velocity_y, 0);
             EXPECT_FLOAT_EQ(ball.x, std::clamp(player.x, -300 + r, 300 - r));
@@ -354,12 +354,12 @@ TEST_F(Rules, ServeFromTheTopEdgeWithOutwardCurveBouncesOnce) {
         // Up to the far face: 66 steps at the first speed.
         int bounces = 0, last_bounce = -10;
         for (int step = 0; step < 60; step++) {
-            int before = count_plays(&wall_near);
+            int before = count_plays(ball_wall_bounce_smp);
             ticked_step();
-            if (count_plays(&wall_near) > before) {
+            if (count_plays(ball_wall_bounce_smp) > before) {
                 EXPECT_GT(step, last_bounce + 1) << "the wall sounded on two steps in a row";
                 last_bounce = step;
-                bounces += count_plays(&wall_near) - before;
+                bounces += count_plays(ball_wall_bounce_smp) - before;
             }
         }
         EXPECT_GE(bounces, 1);
@@ -531,13 +531,13 @@ TEST_F(Rally, ServeReturnsAndAMiss) {
     std::vector<SAMPLE*> events;
     int bounces = 0;
     for (const MixerCall& p : played) {
-        if (p.spl == &wall_near)
+        if (p.spl == ball_wall_bounce_smp)
             bounces++;
-        else if (p.spl != &wall_far)
+        else if (p.spl != ball_wall_bounce_far_smp)
             events.push_back(p.spl);
     }
-    const std::vector<SAMPLE*> expected = {&close_return, &far_return, &close_return, &far_return,
-                                           &lose};
+    const std::vector<SAMPLE*> expected = {ball_return_close_smp, ball_return_far_smp,
+                                           ball_return_close_smp, ball_return_far_smp, lose_smp};
     EXPECT_EQ(events, expected);
     EXPECT_GT(bounces, 0); // the curve drove the ball into the left wall
     EXPECT_EQ(player_score, 400);

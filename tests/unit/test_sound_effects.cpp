@@ -2,7 +2,7 @@
 // replaced by recorders, so no sound card is needed.
 #include "game/random.h"
 #include "null_platform.h"
-#include "shell/globals.h"
+#include "timing/frame_time.h"
 #include "sound/sound_effects.h"
 
 #include <allegro.h>
@@ -56,10 +56,10 @@ TEST_P(WallBounceTest, FarThenNearCrossFadedByDepth) {
     play_wall_bounce_sound(0.5f, c.distance);
 
     ASSERT_EQ(played.size(), 2u);
-    EXPECT_EQ(played[0].spl, &wall_far) << "the far recording starts first";
+    EXPECT_EQ(played[0].spl, ball_wall_bounce_far_smp) << "the far recording starts first";
     EXPECT_EQ(played[0].vol, c.far_vol);
     EXPECT_EQ(played[0].freq, far_freq);
-    EXPECT_EQ(played[1].spl, &wall_near);
+    EXPECT_EQ(played[1].spl, ball_wall_bounce_smp);
     EXPECT_EQ(played[1].vol, c.near_vol);
     EXPECT_EQ(played[1].freq, near_freq) << "each recording draws its own pitch";
     for (const MixerCall& call : played) {
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, WallBounceTest,
 
 struct StrikeCase {
     void (*play)(float);
-    SAMPLE* spl;
+    SAMPLE** spl; // the handle, read once the mixer has given it its stand-in
 };
 
 class StrikeTest : public SoundTest, public ::testing::WithParamInterface<StrikeCase> {};
@@ -97,7 +97,7 @@ TEST_P(StrikeTest, FullVolumePannedWithARandomPitch) {
         srand(5);
         c.play(p.panning);
         ASSERT_EQ(played.size(), 1u);
-        EXPECT_EQ(played[0].spl, c.spl);
+        EXPECT_EQ(played[0].spl, *c.spl);
         EXPECT_EQ(played[0].vol, 255);
         EXPECT_EQ(played[0].pan, p.pan) << "panning " << p.panning;
         EXPECT_EQ(played[0].freq, freq);
@@ -120,9 +120,10 @@ TEST_P(StrikeTest, PitchStaysWithinTenPercentAndVaries) {
     EXPECT_GT(high, 1080);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paddles, StrikeTest,
-                         ::testing::Values(StrikeCase{play_player_deflect_sound, &close_return},
-                                           StrikeCase{play_enemy_deflect_sound, &far_return}));
+INSTANTIATE_TEST_SUITE_P(
+    Paddles, StrikeTest,
+    ::testing::Values(StrikeCase{play_player_deflect_sound, &ball_return_close_smp},
+                      StrikeCase{play_enemy_deflect_sound, &ball_return_far_smp}));
 
 TEST_F(SoundTest, FixedSoundsAreCentredAtTheRecordedPitch) {
     play_win_sound();
@@ -130,7 +131,7 @@ TEST_F(SoundTest, FixedSoundsAreCentredAtTheRecordedPitch) {
     play_paddle_sound();
     ASSERT_EQ(played.size(), 3u);
     const MixerCall expected[] = {
-        {&win, 255, 128, 1000, 0}, {&lose, 255, 128, 1000, 0}, {&hum, 1, 128, 1000, 1}};
+        {win_smp, 255, 128, 1000, 0}, {lose_smp, 255, 128, 1000, 0}, {paddle_smp, 1, 128, 1000, 1}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(played[i].spl, expected[i].spl) << i;
         EXPECT_EQ(played[i].vol, expected[i].vol) << i;
@@ -163,7 +164,7 @@ TEST_P(HumTest, AttackFallFloorAndPitch) {
     EXPECT_NEAR(current_paddle_vol, c.level_after, 1e-5f);
     EXPECT_TRUE(played.empty());
     ASSERT_EQ(adjusted.size(), 1u);
-    EXPECT_EQ(adjusted[0].spl, &hum);
+    EXPECT_EQ(adjusted[0].spl, paddle_smp);
     EXPECT_EQ(adjusted[0].vol, c.vol);
     EXPECT_EQ(adjusted[0].pan, c.pan);
     EXPECT_EQ(adjusted[0].freq, c.freq);
@@ -235,18 +236,19 @@ TEST_F(SoundTest, MissingSamplesAreNeverHandedToTheMixer) {
 }
 
 TEST_F(SoundTest, OneMissingBounceRecordingLeavesTheOther) {
+    SAMPLE* const far = ball_wall_bounce_far_smp;
     ball_wall_bounce_far_smp = nullptr;
     play_wall_bounce_sound(0.5f, 0.25f);
     ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].spl, &wall_near);
+    EXPECT_EQ(played[0].spl, ball_wall_bounce_smp);
     EXPECT_EQ(played[0].vol, 191);
 
     played.clear();
-    ball_wall_bounce_far_smp = &wall_far;
+    ball_wall_bounce_far_smp = far;
     ball_wall_bounce_smp = nullptr;
     play_wall_bounce_sound(0.5f, 0.25f);
     ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].spl, &wall_far);
+    EXPECT_EQ(played[0].spl, far);
     EXPECT_EQ(played[0].vol, 63);
 }
 

@@ -2,7 +2,7 @@
 // must be found again, once, in what the main thread takes. Also the build that runs under
 // ThreadSanitizer.
 #include "null_platform.h"
-#include "shell/globals.h"
+#include "game/rules.h"
 #include "shell/program.h"
 #include "timing/fps_counter.h"
 

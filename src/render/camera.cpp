@@ -1,0 +1,4 @@
+// The one camera the scene is seen through.
+#include "camera.h"
+
+camera_class camera;
