@@ -42,34 +42,21 @@ note "at rest the near face's left edge is at x $near0, the far face's at x $far
 [ "$near0" = 100 ] || fail "near face's left edge at x $near0, expected 100"
 [ -n "$far0" ] && [ "$far0" -ge 271 ] && [ "$far0" -le 275 ] || fail "far face's left edge at x '$far0', expected about 273"
 
-note "keypad 6 held slides the arena right: 3 px per pass at the near face, less at the far face"
-# The frame rate is unknown, so a short press and a measurement; a press that took the near face
-# too far (or off the screen) is undone with keypad 5 and tried shorter, one the game missed longer.
-dn=0
-hold_ms=30
-for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool keydown KP_6 sleep "$(awk -v m="$hold_ms" 'BEGIN { printf "%.3f", m / 1000 }')" keyup KP_6
-    sleep 0.5
-    capture "$WORK/camera_right.png"
-    near1=$(near_left "$WORK/camera_right.png")
-    if [ -n "$near1" ] && [ "$near1" -gt 100 ] && [ "$near1" -le 250 ]; then
-        dn=$((near1 - near0))
-        break
-    fi
-    if [ "${near1:-0}" = 100 ]; then
-        hold_ms=$((hold_ms * 2))
-    else
-        hold_ms=$((hold_ms / 2))
-        press_key KP_5
-        sleep 0.3
-    fi
-    note "a press moved the near face to x '${near1}': trying a press of $hold_ms ms"
-done
-[ "$dn" -gt 0 ] || fail "keypad 6 did not move the near face right by a measurable amount"
+note "keypad 6 held for half a second slides the arena right by about 90 px (180 a second at any frame rate), the far face less"
+HOLD_MS=500
+xdotool keydown KP_6 sleep "$(awk -v m="$HOLD_MS" 'BEGIN { printf "%.3f", m / 1000 }')" keyup KP_6
+sleep 0.5
+capture "$WORK/camera_right.png"
+near1=$(near_left "$WORK/camera_right.png")
+[ -n "$near1" ] || fail "after holding keypad 6 the near face's left edge is not on the screen"
+dn=$((near1 - near0))
+# The game sees the key go down and up through Allegro's input thread, some 10 ms late either
+# way, and xdotool's own timing is loose on a busy machine: 90 px, give or take a third. Stepping
+# by the pass, as the view once did, moved it thousands of pixels uncapped.
+[ "$dn" -ge 60 ] && [ "$dn" -le 120 ] || fail "the near face moved $dn px in $HOLD_MS ms, expected about 90"
 far1=$(far_left "$near1" "$WORK/camera_right.png")
 df=$((far1 - far0))
 note "near face moved $dn px, far face $df px"
-[ $((dn % 3)) -eq 0 ] || fail "the near face moved $dn px, not a multiple of 3"
 [ "$df" -gt 0 ] && [ "$df" -lt "$dn" ] || fail "the far face moved $df px, expected between 0 and $dn"
 # The far face sits at scale 512 / 1212 of the near face; allow a pixel either way for rounding.
 awk -v n="$dn" -v f="$df" 'BEGIN { e = n * 512 / 1212; exit !(f >= e - 1.5 && f <= e + 1.5) }' ||
