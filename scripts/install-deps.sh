@@ -10,7 +10,8 @@ packages=(cmake make g++ pkg-config
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xauth xdotool imagemagick sox x11-apps mesa-utils
                googletest libgtest-dev libbenchmark-dev util-linux procps
-               desktop-file-utils appstream x11-utils man-db dpkg-dev file zlib1g-dev)
+               desktop-file-utils appstream x11-utils man-db dpkg-dev file zlib1g-dev
+               pulseaudio pulseaudio-utils libasound2-plugins)
 fi
 
 missing=()
