@@ -7,6 +7,7 @@
 #include "../kit/ol.h"
 #include "../render/arena.h"
 #include "../render/scene.h"
+#include "../sound/sample_output.h"
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
 #include "globals.h"
@@ -81,6 +82,7 @@ void setup() {
         Setup::SetWindowIcon(WINDOW_ICONS, sizeof WINDOW_ICONS / sizeof WINDOW_ICONS[0]);
     else
         allegro_message("Error while trying to set graphics mode!");
+    set_mixer_queue();
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) {
         allegro_message("Error initialising sound system\n%s\n", allegro_error);
         exit(-1);
