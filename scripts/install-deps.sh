@@ -11,8 +11,7 @@ if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xauth xdotool imagemagick sox x11-apps mesa-utils
                googletest libgtest-dev libbenchmark-dev util-linux procps
                desktop-file-utils appstream x11-utils man-db dpkg-dev file zlib1g-dev
-               libxtst-dev lintian devscripts
-               pulseaudio pulseaudio-utils libasound2-plugins)
+               libxtst-dev lintian devscripts)
 fi
 
 missing=()

@@ -8,7 +8,6 @@
 #include "../render/arena.h"
 #include "../render/pictures.h"
 #include "../render/scene.h"
-#include "../sound/sample_output.h"
 #include "../sound/samples.h"
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
@@ -82,7 +81,6 @@ void setup() {
         Setup::SetWindowIcon(window_icons, sizeof window_icons / sizeof window_icons[0]);
     else
         allegro_message("Error while trying to set graphics mode!");
-    set_mixer_queue();
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) {
         allegro_message("Error initialising sound system\n%s\n", allegro_error);
         exit(-1);

@@ -10,8 +10,3 @@ using sample_play_function = void (*)(SAMPLE* spl, int vol, int pan, int freq, i
 
 extern sample_play_function sample_play;   // starts a voice (Allegro's play_sample)
 extern sample_play_function sample_adjust; // changes a playing voice (adjust_sample)
-
-// How far ahead Allegro's mixer works: sets its ALSA queue (periods and their size) for the
-// sound driver started next. Call before install_sound. Leaves the player's Allegro
-// configuration file alone.
-void set_mixer_queue();

@@ -233,29 +233,3 @@ is_sanitized() {
     libs=$(ldd "$1" 2>/dev/null) || return 1
     grep -q libasan <<<"$libs"
 }
-
-# ---------------------------------------------------------------------------------------------------
-# A busy machine
-
-# start_busy_loops N: N shell loops that spin without end, one core's worth each; they are stopped
-# by their pids when the test ends, or earlier by stop_busy_loops.
-BUSY_PIDS=()
-start_busy_loops() {
-    local i
-    for i in $(seq 1 "$1"); do
-        sh -c 'while :; do :; done' &
-        BUSY_PIDS+=($!)
-        echo "$!" >>"$WORK/.pids"
-    done
-    E2E_CLEANUP_HOOKS+=(stop_busy_loops)
-}
-
-stop_busy_loops() {
-    local pid
-    for pid in "${BUSY_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    BUSY_PIDS=()
-    return 0
-}
