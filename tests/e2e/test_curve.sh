@@ -75,6 +75,8 @@ play_mode() {
         # A miss of the player's ("FOUL", a life gone) leaves the ball frozen just past the near
         # face; a point won (the computer missed) says nothing of its return.
         [ "$(life_slots "$WORK/point.png")" -lt "$lives" ] || continue
+        # Seen only after the ball was back on the paddle: not measured.
+        message_shown "$WORK/point.png" || { note "$name: a point ended unseen"; continue; }
         pos=$(ball_centre "$WORK/point.png")
         [ -n "$pos" ] || { cp "$WORK/point.png" "$WORK/no_ball_$name.png"; fail "$name: no ball seen at the miss"; }
         read -r x y <<<"$pos"

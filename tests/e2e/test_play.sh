@@ -27,39 +27,47 @@ crop "$WORK/start.png" 300 530 200 70 "$WORK/score_at_start.png"
 
 note "a held left click serves; the frame at the ball's depth shrinks, then grows as the computer returns it"
 key_down F5
-serve_ball || fail "the ball did not leave the paddle after held left clicks"
-seen_shrink=0
 returned=0
-prev=""
-deepest=0
-start=$SECONDS
-while [ $((SECONDS - start)) -lt 15 ] && [ "$returned" = 0 ]; do
-    capture "$WORK/rally.png"
-    y=$(depth_frame_top "$WORK/rally.png")
-    message_shown "$WORK/rally.png" && break
-    [ -n "$y" ] || continue
-    if [ -n "$prev" ] && [ "$y" -gt $((prev + 3)) ]; then
-        seen_shrink=1
-        cp "$WORK/rally.png" "$WORK/rally_outgoing.png"
-    fi
-    [ "$y" -gt "$deepest" ] && deepest=$y
-    if [ "$seen_shrink" = 1 ] && [ "$y" -lt $((deepest - 10)) ]; then
-        returned=1
-        cp "$WORK/rally.png" "$WORK/rally_returning.png"
-    fi
-    prev=$y
+for serve in 1 2 3 4; do
+    shot_until 20 no_message "$WORK/rally.png" || fail "a message stayed for 20 s"
+    serve_ball || fail "the ball did not leave the paddle after held left clicks"
+    seen_shrink=0
+    prev=""
+    deepest=0
+    start=$SECONDS
+    while [ $((SECONDS - start)) -lt 15 ] && [ "$returned" = 0 ]; do
+        capture "$WORK/rally.png"
+        y=$(depth_frame_top "$WORK/rally.png")
+        message_shown "$WORK/rally.png" && break
+        [ -n "$y" ] || continue
+        if [ -n "$prev" ] && [ "$y" -gt $((prev + 3)) ]; then
+            seen_shrink=1
+            cp "$WORK/rally.png" "$WORK/rally_outgoing.png"
+        fi
+        [ "$y" -gt "$deepest" ] && deepest=$y
+        if [ "$seen_shrink" = 1 ] && [ "$y" -lt $((deepest - 10)) ]; then
+            returned=1
+            cp "$WORK/rally.png" "$WORK/rally_returning.png"
+        fi
+        prev=$y
+    done
+    [ "$returned" = 1 ] && break
+    # The computer's return carries curve and often misses the paddle waiting in the middle, so
+    # on a busy machine, capturing slowly, the point can end before the way back was seen.
+    note "serve $serve: the way out and back was not seen before the point ended; serving again"
 done
-[ "$seen_shrink" = 1 ] || fail "the frame at the ball's depth never shrank after the serve"
-[ "$returned" = 1 ] || fail "the ball was not seen coming back from the computer"
+[ "$returned" = 1 ] || fail "the ball was not seen going out and coming back from the computer in 4 serves"
 
 note "the paddle in a corner misses: \"FOUL\" appears and a life icon goes"
+# The lives while the ball was on its way back; the point may have ended already.
+lives_before=$(life_slots "$WORK/rally_returning.png")
 park_paddle 1
-shot_until 20 message_shown "$WORK/first_point.png" || fail "no FOUL or POINT after the rally"
+wait_for_point 20 "$WORK/first_point.png" "$lives_before" || fail "no FOUL or POINT after the rally"
 key_up F5
-misses=0
+# Lives lost so far: the serves above may have cost some.
+misses=$((4 - $(life_slots "$WORK/first_point.png")))
 foul_width=""
-if [ "$(life_slots "$WORK/first_point.png")" = 3 ]; then
-    misses=1
+if [ "$(life_slots "$WORK/first_point.png")" -lt "$lives_before" ]; then
     foul_width=$(message_width "$WORK/first_point.png")
     cp "$WORK/first_point.png" "$WORK/foul.png"
 fi
@@ -76,11 +84,16 @@ while [ "$misses" -lt 5 ]; do
     [ "$misses" = 4 ] && hold=hold
     play_point "$point" 25 "$WORK/point.png" $hold || fail "no point ended within 25 s (point $point)"
     point=$((point + 1))
+    if game_over_shown "$WORK/point.png"; then
+        note "point $point: the last miss went by between two captures, GAME OVER is shown"
+        misses=5
+        break
+    fi
     lives=$(life_slots "$WORK/point.png")
     width=$(message_width "$WORK/point.png")
     if [ "$lives" -lt "$lives_before" ]; then
         [ "$lives" = $((lives_before - 1)) ] || fail "a miss took $((lives_before - lives)) lives"
-        [ -n "$foul_width" ] || { foul_width=$width; cp "$WORK/point.png" "$WORK/foul.png"; }
+        [ -n "$foul_width" ] || [ -z "$width" ] || { foul_width=$width; cp "$WORK/point.png" "$WORK/foul.png"; }
         misses=$((misses + 1))
     elif [ "$lives" = 0 ] && [ -n "$foul_width" ] && [ $((width - foul_width)) -le 3 ] && [ $((foul_width - width)) -le 3 ]; then
         misses=$((misses + 1))

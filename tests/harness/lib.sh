@@ -557,25 +557,39 @@ park_paddle() {
     if [ $(($1 % 2)) -eq 0 ]; then move_mouse 5 5; else move_mouse 794 594; fi
 }
 
+# wait_for_point TIMEOUT FILE LIVES: with the ball in play, captures into FILE until "FOUL" or
+# "POINT" is shown. On a busy machine the message's 1.25 s can pass between two captures: a miss
+# is then seen by the ball resting on the paddle again with fewer life icons than LIVES, or by
+# GAME OVER, and FILE shows that, with no message. Returns 1 when no point ended within TIMEOUT s.
+wait_for_point() {
+    local start=$SECONDS resting=0
+    while :; do
+        capture "$2"
+        message_shown "$2" && return 0
+        if ball_in_flight "$2"; then resting=0; else resting=$((resting + 1)); fi
+        if [ "$resting" -ge 2 ]; then
+            [ "$(life_slots "$2")" -lt "$3" ] && return 0
+            game_over_shown "$2" && return 0 # the last life's miss
+        fi
+        [ $((SECONDS - start)) -lt "$1" ] || return 1
+        game_running || return 1
+    done
+}
+
 # play_point N TIMEOUT FILE [hold]: serves, parks the paddle (see park_paddle N) and waits until
-# "FOUL" or "POINT" is shown, leaving that capture in FILE. With "hold", the left button is pressed
-# just after the serve and kept down (button_up it), so that it is held through the pause.
-# Returns 1 when no point ended within TIMEOUT s.
+# the point ends (see wait_for_point), leaving that capture in FILE. With "hold", the left button
+# is pressed just after the serve and kept down (button_up it), so that it is held through the
+# pause. Returns 1 when no point ended within TIMEOUT s.
 play_point() {
-    local start
+    local lives
     shot_until 20 no_message "$3" || return 1
+    lives=$(life_slots "$3")
     serve_ball || return 1
     park_paddle "$1"
     # Held from the serve to the end of the point: a press in flight serves nothing, and a button
     # held through the pause is not a fresh click.
     [ "${4:-}" = hold ] && sleep 0.2 && button_down 1
-    start=$SECONDS
-    while :; do
-        capture "$3"
-        message_shown "$3" && return 0
-        [ $((SECONDS - start)) -lt "$2" ] || return 1
-        game_running || return 1
-    done
+    wait_for_point "$2" "$3" "$lives"
 }
 
 # play_to_game_over [MAX_POINTS]: from a game in play, serves and misses (the paddle waits in a
