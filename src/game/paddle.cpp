@@ -34,13 +34,13 @@ paddle_class::paddle_class(float zz)
 
 float paddle_class::get_curve_x() const {
     float cx, cy;
-    track.curve(&cx, &cy);
+    get_curve(&cx, &cy);
     return cx;
 }
 
 float paddle_class::get_curve_y() const {
     float cx, cy;
-    track.curve(&cx, &cy);
+    get_curve(&cx, &cy);
     return cy;
 }
 
@@ -81,7 +81,7 @@ void update_ball_paddle() {
             play_player_deflect_sound((arena.width / 2 + player.x) / arena.width);
             // The player's hand puts curve on the ball, then chance adds some.
             float cx, cy;
-            player.track.curve(&cx, &cy);
+            player.get_curve(&cx, &cy);
             ball.add_curve_x(cx);
             ball.add_curve_y(cy);
             put_random_curve_on_ball();

@@ -22,6 +22,7 @@ class paddle_class {
     void record_position(float elapsed) { track.record(x, y, elapsed); }
     // The paddle's movement per frame of game time up to its last recorded position, sign
     // reversed: moved 12 units right in the last 1/60 s, its curve x is -12 (see paddle_track.h).
+    void get_curve(float* cx, float* cy) const { track.curve(cx, cy); }
     float get_curve_x() const;
     float get_curve_y() const;
 

@@ -67,7 +67,7 @@ void set_values_to_default() {
 // Once per timer tick: the hum follows the paddle's curve up to the last step, and F5 logs it.
 static void tick_step() {
     float cx, cy;
-    player.track.curve(&cx, &cy);
+    player.get_curve(&cx, &cy);
     float a = get_abs_curve(cx, cy);
 
     char message[96];
