@@ -73,7 +73,7 @@ if [ "$(life_slots "$WORK/first_point.png")" -lt "$lives_before" ]; then
 fi
 
 # Play on until the fifth miss. A miss shows "FOUL" and takes a life while there are icons; once
-# they are gone, a miss is told from "POINT" by the width of the word.
+# they are gone, a miss is told from "POINT" by the GAME OVER screen that follows it.
 point=1
 while [ "$misses" -lt 5 ]; do
     [ "$point" -lt 20 ] || fail "no fifth miss after $point points"
@@ -95,8 +95,18 @@ while [ "$misses" -lt 5 ]; do
         [ "$lives" = $((lives_before - 1)) ] || fail "a miss took $((lives_before - lives)) lives"
         [ -n "$foul_width" ] || [ -z "$width" ] || { foul_width=$width; cp "$WORK/point.png" "$WORK/foul.png"; }
         misses=$((misses + 1))
-    elif [ "$lives" = 0 ] && [ -n "$foul_width" ] && [ $((width - foul_width)) -le 3 ] && [ $((foul_width - width)) -le 3 ]; then
-        misses=$((misses + 1))
+    elif [ "$lives_before" = 0 ]; then
+        # With no icons left, the next miss is the last: what follows the message tells a miss
+        # (GAME OVER) from a point won (the ball waiting for a serve). The word's width alone
+        # cannot: the ball, white too, may stand beside it in the capture.
+        shot_until 20 no_message "$WORK/after_point.png" || fail "a message stayed for 20 s"
+        # The capture may have caught the one frame between the message and that screen.
+        game_over_shown "$WORK/after_point.png" || { sleep 0.5; capture "$WORK/after_point.png"; }
+        if game_over_shown "$WORK/after_point.png"; then
+            note "point $point: the last miss, GAME OVER follows its message"
+            misses=5
+            break
+        fi
     fi
     cp "$WORK/point.png" "$WORK/first_point.png"
     note "point $point: lives shown $lives, misses $misses"
