@@ -19,12 +19,14 @@ static void mark_shut_down() {
     allegro_running = false;
 }
 
-bool Setup::SetupProgram(bool keyboard, bool mouse, bool timer) {
+bool Setup::SetupProgram(bool keyboard, bool mouse, bool timer, void (*afterInit)()) {
     if (allegro_running)
         return true;
     // Without an X display allegro_init fails, and going on would crash in install_timer.
     if (allegro_init() != 0)
         return false;
+    if (afterInit != nullptr)
+        afterInit();
     if (install_allegro_gl() != 0)
         return false;
     if (keyboard && install_keyboard() != 0)

@@ -8,8 +8,11 @@ namespace ol {
 class Setup {
   public:
     // Allegro, AllegroGL, keyboard, mouse, timer and PNG saving. False (never a crash)
-    // when Allegro cannot start, e.g. without an X display.
-    static bool SetupProgram(bool keyboard = true, bool mouse = true, bool timer = true);
+    // when Allegro cannot start, e.g. without an X display. afterInit, when given, runs
+    // right after allegro_init has succeeded and before anything else starts: the place to
+    // replace the signal handlers that allegro_init installs.
+    static bool SetupProgram(bool keyboard = true, bool mouse = true, bool timer = true,
+                             void (*afterInit)() = nullptr);
 
     // A double-buffered OpenGL screen. Full screen where the X server can switch modes,
     // otherwise a window of the same size. Leaves 2D pixel coordinates (origin top-left,
