@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <alleggl.h>
 #include <loadpng.h>
+#include <X11/Xlib.h>
 #include <cstdlib>
 
 namespace ol {
@@ -71,6 +72,20 @@ static void prepare_2d_state(int width, int height) {
     kit_reset_gl_state();
 }
 
+// Full screen switches the video mode through the XFree86-VidModeExtension; a server without
+// it (Xvfb, many remote sessions) refuses every attempt, which costs 150-200 ms. Asked on a
+// connection of our own, opened and closed here, so nothing of Allegro's is touched.
+static bool server_switches_modes() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    int opcode = 0, first_event = 0, first_error = 0;
+    const bool found =
+        XQueryExtension(display, "XFree86-VidModeExtension", &opcode, &first_event, &first_error);
+    XCloseDisplay(display);
+    return found;
+}
+
 static bool try_mode(int card, int width, int height, int colorDepth, int zDepth) {
     allegro_gl_clear_settings();
     allegro_gl_set(AGL_COLOR_DEPTH, colorDepth);
@@ -96,7 +111,7 @@ bool Setup::SetupScreen(int width, int height, bool fullscreen, int colorDepth, 
     bool ok = false;
     // Full screen needs a mode switch, which e.g. a virtual X server cannot do; a window of the
     // same size is the fallback.
-    if (fullscreen)
+    if (fullscreen && server_switches_modes())
         ok = try_mode(GFX_OPENGL_FULLSCREEN, width, height, colorDepth, zDepth);
     if (!ok)
         ok = try_mode(GFX_OPENGL_WINDOWED, width, height, colorDepth, zDepth);

@@ -15,8 +15,9 @@ class Setup {
                              void (*afterInit)() = nullptr);
 
     // A double-buffered OpenGL screen. Full screen where the X server can switch modes,
-    // otherwise a window of the same size. Leaves 2D pixel coordinates (origin top-left,
-    // y down), no depth test, alpha blending and smoothed lines.
+    // otherwise a window of the same size; where the server has no video-mode extension
+    // the window is opened straight away, without a full-screen attempt. Leaves 2D pixel
+    // coordinates (origin top-left, y down), no depth test, alpha blending and smoothed lines.
     static bool SetupScreen(int width, int height, bool fullscreen = true, int colorDepth = 32,
                             int zDepth = 8, int refreshRate = 0);
 
