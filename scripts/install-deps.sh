@@ -11,7 +11,8 @@ if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xauth xdotool imagemagick sox x11-apps mesa-utils
                googletest libgtest-dev libbenchmark-dev util-linux procps
                desktop-file-utils appstream x11-utils man-db dpkg-dev file zlib1g-dev
-               libxtst-dev lintian devscripts)
+               libxtst-dev lintian devscripts
+               xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 fi
 
 missing=()
