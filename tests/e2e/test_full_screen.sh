@@ -20,7 +20,7 @@ mode_in_use() { xvidtune -show 2>/dev/null | awk 'NR == 1 { gsub(/"/, "", $1); p
 mode_is() { [ "$(mode_in_use)" = "$1" ]; }
 
 # guard_pid: the game's child process (the guard), if any.
-guard_pid() { ps -o pid= --ppid "$GAME_PID" 2>/dev/null | awk 'NR == 1 { print $1 }'; }
+guard_pid() { { ps -o pid= --ppid "$GAME_PID" 2>/dev/null || true; } | awk 'NR == 1 { print $1 }'; }
 
 # gone PID: no such process, or one that has ended and waits to be collected.
 gone() {
