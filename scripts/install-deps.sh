@@ -6,12 +6,13 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config
           liballegro4-dev liballeggl4-dev libloadpng4-dev libfreetype-dev
-          libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev)
+          libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxxf86vm-dev)
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xauth xdotool imagemagick sox x11-apps mesa-utils
                googletest libgtest-dev libbenchmark-dev util-linux procps
                desktop-file-utils appstream x11-utils man-db dpkg-dev file zlib1g-dev
-               libxtst-dev lintian devscripts)
+               libxtst-dev lintian devscripts
+               xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 fi
 
 missing=()

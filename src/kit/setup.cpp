@@ -5,6 +5,7 @@
 #include <allegro.h>
 #include <alleggl.h>
 #include <loadpng.h>
+#include <X11/Xlib.h>
 #include <cstdlib>
 
 namespace ol {
@@ -19,12 +20,14 @@ static void mark_shut_down() {
     allegro_running = false;
 }
 
-bool Setup::SetupProgram(bool keyboard, bool mouse, bool timer) {
+bool Setup::SetupProgram(bool keyboard, bool mouse, bool timer, void (*afterInit)()) {
     if (allegro_running)
         return true;
     // Without an X display allegro_init fails, and going on would crash in install_timer.
     if (allegro_init() != 0)
         return false;
+    if (afterInit != nullptr)
+        afterInit();
     if (install_allegro_gl() != 0)
         return false;
     if (keyboard && install_keyboard() != 0)
@@ -69,6 +72,20 @@ static void prepare_2d_state(int width, int height) {
     kit_reset_gl_state();
 }
 
+// Full screen switches the video mode through the XFree86-VidModeExtension; a server without
+// it (Xvfb, many remote sessions) refuses every attempt, which costs 150-200 ms. Asked on a
+// connection of our own, opened and closed here, so nothing of Allegro's is touched.
+static bool server_switches_modes() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    int opcode = 0, first_event = 0, first_error = 0;
+    const bool found =
+        XQueryExtension(display, "XFree86-VidModeExtension", &opcode, &first_event, &first_error);
+    XCloseDisplay(display);
+    return found;
+}
+
 static bool try_mode(int card, int width, int height, int colorDepth, int zDepth) {
     allegro_gl_clear_settings();
     allegro_gl_set(AGL_COLOR_DEPTH, colorDepth);
@@ -94,7 +111,7 @@ bool Setup::SetupScreen(int width, int height, bool fullscreen, int colorDepth, 
     bool ok = false;
     // Full screen needs a mode switch, which e.g. a virtual X server cannot do; a window of the
     // same size is the fallback.
-    if (fullscreen)
+    if (fullscreen && server_switches_modes())
         ok = try_mode(GFX_OPENGL_FULLSCREEN, width, height, colorDepth, zDepth);
     if (!ok)
         ok = try_mode(GFX_OPENGL_WINDOWED, width, height, colorDepth, zDepth);

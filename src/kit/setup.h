@@ -8,12 +8,16 @@ namespace ol {
 class Setup {
   public:
     // Allegro, AllegroGL, keyboard, mouse, timer and PNG saving. False (never a crash)
-    // when Allegro cannot start, e.g. without an X display.
-    static bool SetupProgram(bool keyboard = true, bool mouse = true, bool timer = true);
+    // when Allegro cannot start, e.g. without an X display. afterInit, when given, runs
+    // right after allegro_init has succeeded and before anything else starts: the place to
+    // replace the signal handlers that allegro_init installs.
+    static bool SetupProgram(bool keyboard = true, bool mouse = true, bool timer = true,
+                             void (*afterInit)() = nullptr);
 
     // A double-buffered OpenGL screen. Full screen where the X server can switch modes,
-    // otherwise a window of the same size. Leaves 2D pixel coordinates (origin top-left,
-    // y down), no depth test, alpha blending and smoothed lines.
+    // otherwise a window of the same size; where the server has no video-mode extension
+    // the window is opened straight away, without a full-screen attempt. Leaves 2D pixel
+    // coordinates (origin top-left, y down), no depth test, alpha blending and smoothed lines.
     static bool SetupScreen(int width, int height, bool fullscreen = true, int colorDepth = 32,
                             int zDepth = 8, int refreshRate = 0);
 

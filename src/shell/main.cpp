@@ -18,6 +18,7 @@ static const float reference_fps = 60.0f; // frames per second at which deltaTim
 static const float max_time_scale = 4.0f;
 
 int main() {
+    guard_display_mode(); // before any thread or X connection exists
     setup();
     if (load_fonts())
         abort_game = true;

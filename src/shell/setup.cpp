@@ -11,9 +11,10 @@
 #include "../sound/samples.h"
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
+#include "display_guard.h"
 #include "globals.h"
+#include "signals.h"
 #include <allegro.h>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -35,29 +36,11 @@ static const char* const window_icons[] = {
     "icons/org.kelvo.Kelvo-48.png", "icons/org.kelvo.Kelvo-64.png", "icons/org.kelvo.Kelvo-128.png",
     "icons/org.kelvo.Kelvo-256.png"};
 
-static_assert(std::atomic<bool>::is_always_lock_free,
-              "the close request is set from a signal handler");
-
-// The window's close button (on Allegro's X event thread) and SIGTERM/SIGINT only raise the
-// flag; the waits and the frame loop notice it and end the run normally.
+// The window's close button (on Allegro's X event thread) only raises the flag, as SIGTERM,
+// SIGINT and SIGHUP do (signals.cpp); the waits and the frame loop notice it and end the run
+// normally.
 static void on_close_button() {
     close_requested = true;
-}
-
-static void on_termination_signal(int) {
-    close_requested = true;
-}
-
-// Allegro's own handlers (installed by allegro_init) would shut the library down from inside
-// the signal and abort; ours replace them once everything is set up.
-static void install_close_handlers() {
-    set_close_button_callback(on_close_button);
-    struct sigaction action = {};
-    action.sa_handler = on_termination_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 }
 
 // allegro_message shows a box once Allegro runs; before that it prints to standard output
@@ -70,13 +53,20 @@ static void show_fatal_message(const char* text) {
     }
 }
 
+void guard_display_mode() {
+    start_display_guard(screen_width, screen_height);
+}
+
 void setup() {
     srand(time(NULL));
-    if (!Setup::SetupProgram(true, true, true)) {
+    // Allegro's handlers are in force from allegro_init until ours replace them right after.
+    remember_inherited_handlers();
+    if (!Setup::SetupProgram(true, true, true, install_signal_handlers)) {
         show_fatal_message("Error during the program startup!");
         exit(-1);
     }
     Setup::SetWindowNames(window_title, window_instance, window_class);
+    wait_for_display_guard(); // the desktop's mode noted before full screen may change it
     if (Setup::SetupScreen(screen_width, screen_height, true, screen_bits, screen_z_bits, 0))
         Setup::SetWindowIcon(window_icons, sizeof window_icons / sizeof window_icons[0]);
     else
@@ -85,7 +75,7 @@ void setup() {
         allegro_message("Error initialising sound system\n%s\n", allegro_error);
         exit(-1);
     }
-    install_close_handlers();
+    set_close_button_callback(on_close_button);
 }
 
 // Runs on Allegro's timer thread: nothing but the increment.

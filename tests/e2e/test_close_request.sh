@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A close request ends the game as Escape does (status 1, no crash report), whatever screen is up:
 # the window manager's close button (WM_DELETE_WINDOW) on the title, in play and on GAME OVER, and
-# SIGTERM and SIGINT in play. Closed on the title, no game starts: nothing is heard.
+# SIGTERM, SIGINT and SIGHUP (a closed terminal) in play. Closed on the title, no game starts:
+# nothing is heard.
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
@@ -58,5 +59,6 @@ run_case "close button on the title" close_on_title
 run_case "close button in play" close_in_play
 run_case "SIGTERM in play" signal_in_play TERM
 run_case "SIGINT in play" signal_in_play INT
+run_case "SIGHUP in play" signal_in_play HUP
 run_case "close button on GAME OVER" close_on_game_over
 finish_cases

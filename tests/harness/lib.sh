@@ -18,6 +18,9 @@
 #                    sync, instead of uncapped: the frame pacer KELVO_FRAME_PACER (a library) is
 #                    preloaded into it. Not for the sanitized game (its runtime must come first).
 #   KELVO_SWEEP_POINTER  the harness tool that sweeps the pointer at a steady speed (sweep_pointer)
+#   E2E_X_SERVER     "xorg-dummy" for a real X server where full screen works: Xorg with the dummy
+#                    video driver, a 1280x1024 desktop that also offers 800x600 (needs root; the
+#                    test fails when it cannot start). Otherwise Xvfb, where full screen never works.
 #
 # What e2e_setup gives (all removed again at exit, whatever the outcome):
 #   WORK             private temp folder
@@ -27,7 +30,7 @@
 #                        answers OK, status 101, at once. message_count tells how many boxes were opened.
 #   WORK/home/.asoundrc  ALSA output into WORK/capture.wav (signed 16-bit, 44.1 kHz, stereo); HOME points here
 #   WORK/game.out, WORK/game.err   standard output and error of the last game started
-#   DISPLAY          a fresh Xvfb, 800x600x24, its own free display number
+#   DISPLAY          a fresh Xvfb, 800x600x24, its own free display number (or Xorg, see E2E_X_SERVER)
 #
 # Conventions: `note MSG` says what is checked next, `fail MSG` stops the test with status 1,
 # `pass` ends it with status 0. All coordinates are screen pixels, origin top-left.
@@ -105,7 +108,7 @@ e2e_start_watchdog() {
         sleep 2
         # Only what is still the same program (a freed id may have been given to another process).
         for pid in $(cat "$WORK/.pids" 2>/dev/null); do
-            if grep -qaE 'kelvo|Xvfb' "/proc/$pid/cmdline" 2>/dev/null; then kill -9 "$pid" 2>/dev/null; fi
+            if grep -qaE 'kelvo|Xvfb|Xorg' "/proc/$pid/cmdline" 2>/dev/null; then kill -9 "$pid" 2>/dev/null; fi
         done
         chmod -R u+w "$WORK" 2>/dev/null
         rm -rf "$WORK"
@@ -143,22 +146,28 @@ pcm.capfile { type file; slave.pcm "null"; file "$WORK/capture.wav"; format "wav
 EOF
     export HOME="$WORK/home"
 
-    # A private X server on a free display number.
-    local fdfile="$WORK/displayfd"
+    # A private X server on a free display number: the server takes the first free one itself
+    # (-displayfd) and writes it to descriptor 3.
+    local fdfile="$WORK/displayfd" server=Xvfb
     : >"$fdfile"
-    # -noreset: by default the server resets whenever its last client leaves, and a client that
-    # connects during that reset is hung up on (the game then fails to start). xdotool and
-    # import come and go all the time, so the server must not reset.
-    # shellcheck disable=SC2086 # E2E_XVFB_ARGS: further server options, word by word
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
-    E2E_XVFB_PID=$!
+    if [ "${E2E_X_SERVER:-}" = xorg-dummy ]; then
+        server=Xorg
+        e2e_start_xorg_dummy "$fdfile"
+    else
+        # -noreset: by default the server resets whenever its last client leaves, and a client
+        # that connects during that reset is hung up on (the game then fails to start). xdotool
+        # and import come and go all the time, so the server must not reset.
+        # shellcheck disable=SC2086 # E2E_XVFB_ARGS: further server options, word by word
+        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
+        E2E_XVFB_PID=$!
+    fi
     local i
     for i in $(seq 1 300); do
         if grep -q '^[0-9][0-9]*$' "$fdfile" 2>/dev/null; then break; fi
-        kill -0 "$E2E_XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || fail "$server did not start: $(tail -n 20 "$WORK/xvfb.log")"
         sleep 0.1
     done
-    grep -q '^[0-9][0-9]*$' "$fdfile" || fail "Xvfb gave no display number in 30 s"
+    grep -q '^[0-9][0-9]*$' "$fdfile" || fail "$server gave no display number in 30 s: $(tail -n 20 "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n 1 "$fdfile")"
     echo "$E2E_XVFB_PID" >>"$WORK/.pids"
     e2e_start_watchdog
@@ -167,6 +176,48 @@ EOF
     E2E_BASE_WINDOWS=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort || true)
     xdotool mousemove 400 300
     note "X server $DISPLAY, work folder $WORK, the game $(paced && echo "paced to 60 frames per second" || echo uncapped)"
+}
+
+# e2e_start_xorg_dummy DISPLAYFD_FILE: starts Xorg with the dummy video driver on its own small
+# configuration (WORK/xorg.conf): no input devices of the machine's, a 1280x1024 desktop whose
+# mode list also holds 800x600. Sets E2E_XVFB_PID (the X server's id, whichever server it is);
+# its log goes to WORK/xvfb.log, the server's own log to WORK/xorg.log.
+e2e_start_xorg_dummy() {
+    [ "$(id -u)" -eq 0 ] || fail "Xorg with the dummy driver must be started as root"
+    command -v Xorg >/dev/null || fail "no Xorg (packages xserver-xorg-core, xserver-xorg-video-dummy)"
+    cat >"$WORK/xorg.conf" <<'XORG'
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+    Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "1280x1024" "800x600"
+        Virtual 1280 1024
+    EndSubSection
+EndSection
+XORG
+    # The Xorg command is a script that execs the server, so $! is the server's id.
+    Xorg -displayfd 3 -config "$WORK/xorg.conf" -noreset -nolisten tcp -logfile "$WORK/xorg.log" \
+        3>"$1" >"$WORK/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
 }
 
 # ---------------------------------------------------------------------------------------------------
