@@ -23,8 +23,9 @@ static void on_switch_out() {
 }
 
 // Asked on a connection of our own: Allegro's is read by its event thread all the while. The
-// focus may rest on the window the game draws in or on the one Allegro gave the window manager.
-// Without a window manager the focus follows the pointer (PointerRoot) and no window holds it.
+// focus may rest on the window the game draws in, or on one of those Allegro keeps for the
+// window manager and for full screen. Without a window manager the focus follows the pointer
+// (PointerRoot) and no window holds it.
 static bool window_has_focus() {
     if (_xwin.display == nullptr || _xwin.window == None)
         return false;
@@ -36,7 +37,7 @@ static bool window_has_focus() {
     XGetInputFocus(display, &focus, &revert_to);
     XCloseDisplay(display);
     return focus != None && focus != PointerRoot &&
-           (focus == _xwin.window || focus == _xwin.wm_window);
+           (focus == _xwin.window || focus == _xwin.wm_window || focus == _xwin.fs_window);
 }
 
 bool WindowFocus::Watch() {
