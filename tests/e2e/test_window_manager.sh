@@ -97,8 +97,19 @@ paused_shown() {
                              exit !(w >= 120 && c >= 375 && c <= 425) }'
 }
 not_paused() { arena_shown "$1" && ! paused_shown "$1"; }
-# ball_waiting FILE: in play, no message, the ball on the paddle (no frame between the faces).
-ball_waiting() { arena_shown "$1" && no_message "$1" && ! ball_in_flight "$1"; }
+# ball_waiting FILE: in play, no message, the ball on the paddle. In a rally the ball's depth
+# frame goes unseen too while it lies close to a face's own edge, so one capture without it
+# proves nothing: two more, 0.4 s apart, must show no frame either (FILE keeps the first).
+ball_waiting() {
+    local i
+    arena_shown "$1" && no_message "$1" && ! ball_in_flight "$1" || return 1
+    for i in 1 2; do
+        sleep 0.4
+        capture "$WORK/.still.png"
+        arena_shown "$WORK/.still.png" && no_message "$WORK/.still.png" && ! ball_in_flight "$WORK/.still.png" ||
+            return 1
+    done
+}
 
 # same_as REFERENCE FILE: FILE shows what REFERENCE shows (at most 20 pixels off by more than 5 %).
 same_as() { [ "$(compare_images "$1" "$2" 5)" -le 20 ]; }
