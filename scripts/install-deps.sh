@@ -15,6 +15,11 @@ if [ "${1:-}" = "--test" ]; then
                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 fi
 
+# The end-to-end test under a real window manager: openbox, and wmctrl to ask it for things.
+if [ "${1:-}" = "--test" ]; then
+    packages+=(openbox wmctrl)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,4 +5,5 @@ void guard_display_mode(); // first in main: forks the guard of the desktop's vi
 void setup();              // random seed, Allegro, the kit, the screen, the sound
 void open_program();       // keys, pictures, samples, colours, title screen, tick, arena colours
 void title_screen();       // shows the title picture, waits for a click or Escape, starts a game
+void watch_focus();        // after the screen is open: the window's focus notifications
 void my_timer_handler();   // the 100 Hz game tick: one atomic increment

@@ -4,6 +4,7 @@
 
 #include "../game/paddle.h"
 #include "../game/rules.h"
+#include "../kit/focus.h"
 #include "../kit/ol.h"
 #include "../render/arena.h"
 #include "../render/pictures.h"
@@ -96,6 +97,7 @@ void open_program() {
     player.set_colors(paddle_color, paddle_color);
     enemy.set_colors(paddle_color, paddle_color);
 
+    watch_focus();
     title_screen();
 
     LOCK_VARIABLE(game_counter);
@@ -106,17 +108,30 @@ void open_program() {
     set_colors();
 }
 
-void title_screen() {
+// The game pauses while the player is away from its window (game/focus_watch.h), which the
+// window's focus tells. Where it cannot be watched the game plays on as if always watched.
+void watch_focus() {
+    if (Setup::IsScreenOpen() && !WindowFocus::Watch())
+        printf("unable to watch the window's focus: the game will not pause when left.\n");
+}
+
+// The title picture on a black screen, shown.
+static void draw_title() {
     Canvas::Fill(Rgba::BLACK, COLOR_AND_ALPHA);
     // Each half is a whole number, so an odd size rounds towards zero.
     const float x = SCREEN_W / 2 - Kelvo_title_img.Width() / 2;
     const float y = SCREEN_H / 2 - Kelvo_title_img.Height() / 2;
     Kelvo_title_img.Blit(x, y, 1.0f);
     Canvas::Refresh();
+}
 
-    // Without a screen there is no window to click in or press Escape on: no wait then.
+void title_screen() {
+    draw_title();
+
+    // Without a screen there is no window to click in or press Escape on: no wait then. The
+    // title is drawn again while it waits, so that it heals when uncovered.
     if (Setup::IsScreenOpen())
-        wait_for_click_or_escape();
+        wait_for_click_or_escape(draw_title);
     if (close_requested) {
         abort_game = true; // closed on the title: the run ends without starting a game
         return;

@@ -20,6 +20,10 @@ float current_paddle_vol = 0.0f;
 float paddle_panning = 0.0f;
 float paddle_volume_fall_off_rate = 0.06f;
 
+// The hum's voice as the mixer last had it: whether it was started, and its pitch.
+static bool hum_started = false;
+static int hum_pitch = recorded_pitch;
+
 // A fraction 0..1 as a mixer value: times 255, truncated, kept within 0..255.
 static int to_mixer(float fraction) {
     float v = fraction * 255.0f;
@@ -71,6 +75,8 @@ void play_lose_sound() {
 void play_paddle_sound() {
     if (paddle_smp)
         sample_play(paddle_smp, hum_start_volume, centre_pan, recorded_pitch, 1);
+    hum_started = true;
+    hum_pitch = recorded_pitch;
 }
 
 // Instant attack, linear fall over the game time since the last update (in the raising call
@@ -81,9 +87,21 @@ void update_paddle_sound(float volume, float elapsed) {
     current_paddle_vol -= paddle_volume_fall_off_rate * elapsed;
     if (current_paddle_vol <= quietest_hum)
         current_paddle_vol = quietest_hum;
+    hum_pitch = recorded_pitch + (int)(volume * hum_pitch_range);
     if (paddle_smp)
-        sample_adjust(paddle_smp, to_mixer(current_paddle_vol), to_mixer(paddle_panning),
-                      recorded_pitch + (int)(volume * hum_pitch_range), 1);
+        sample_adjust(paddle_smp, to_mixer(current_paddle_vol), to_mixer(paddle_panning), hum_pitch,
+                      1);
+}
+
+void silence_paddle_sound() {
+    if (hum_started && paddle_smp)
+        sample_adjust(paddle_smp, 0, to_mixer(paddle_panning), hum_pitch, 1);
+}
+
+void restore_paddle_sound() {
+    if (hum_started && paddle_smp)
+        sample_adjust(paddle_smp, to_mixer(current_paddle_vol), to_mixer(paddle_panning), hum_pitch,
+                      1);
 }
 
 // Heard from the next hum update on.

@@ -16,3 +16,7 @@ void play_paddle_sound();
 // last update (the sum of the passes' deltaTime), so it falls as fast at any frame rate.
 void update_paddle_sound(float volume, float elapsed);
 void update_paddle_panning(float panning);
+// While the player is away the hum is silent; then it is heard again as it was. Nothing is
+// changed before the hum has started, nor in the hum's state above.
+void silence_paddle_sound();
+void restore_paddle_sound();

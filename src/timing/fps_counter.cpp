@@ -22,7 +22,9 @@ int32_t FpsCounter::quickFPC = 10;
 int32_t FpsCounter::normalFPC = 50;
 float FpsCounter::actionLimit = 0.3f;
 bool FpsCounter::useAdvanced = true;
+bool FpsCounter::ticking = false;
 int (*FpsCounter::installTimer)(void (*)(void), long) = install_int;
+void (*FpsCounter::removeTimer)(void (*)(void)) = remove_int;
 
 // Runs on Allegro's timer thread: nothing but the count.
 void FpsCounter::Tick() {
@@ -39,6 +41,7 @@ void FpsCounter::Start(float referenceFps) {
     LOCK_VARIABLE(timer);
     LOCK_FUNCTION(Tick);
     installTimer(Tick, tick_period_ms); // without a tick no window ever closes
+    ticking = true;
 }
 
 float FpsCounter::NewFrameStarted() {
@@ -88,7 +91,10 @@ float FpsCounter::GetFps() {
     return fps;
 }
 
+// The tick stops first, so that the count taken is the last.
 void FpsCounter::Pause() {
+    if (ticking)
+        removeTimer(Tick);
     pausedTimer = timer.load();
     paused = true;
 }
@@ -97,6 +103,8 @@ void FpsCounter::Pause() {
 void FpsCounter::Resume() {
     timer.store(pausedTimer);
     paused = false;
+    if (ticking)
+        installTimer(Tick, tick_period_ms);
 }
 
 void FpsCounter::SetNumOfAveragedFrames(int n) {

@@ -17,6 +17,8 @@ class FpsCounter {
     static float GetFps();
     // The 1 ms timer callback: one atomic increment.
     static void Tick();
+    // Pause stops the 1 ms tick as well (a wait then costs no thousand wake-ups a second);
+    // Resume starts it again, the count where it stood at Pause.
     static void Pause();
     static void Resume();
     // -1: adaptive window starting at 30 frames; anything else: a fixed window of n frames.
@@ -34,10 +36,13 @@ class FpsCounter {
     static int32_t normalFPC;
     static float actionLimit;
     static bool useAdvanced;
+    static bool ticking; // Start has installed the tick
 
     // Starts the 1 ms tick: Allegro's install_int. Tests that drive the count by hand put a
     // recorder here instead.
     static int (*installTimer)(void (*proc)(void), long speed);
+    // Stops it: Allegro's remove_int.
+    static void (*removeTimer)(void (*proc)(void));
 };
 
 } // namespace ol

@@ -11,6 +11,8 @@
 # Environment read:
 #   KELVO_GAME_DIR   folder with the built game (kelvo) and its fonts/ images/ sounds/ (required)
 #   E2E_XVFB_ARGS    further options for the X server, e.g. "-extension GLX" for a server without OpenGL
+#   E2E_SCREEN       the X server's screen, WIDTHxHEIGHTxDEPTH (default 800x600x24, which the game's
+#                    window covers: the screen-reading helpers below take screen pixels as its pixels)
 #   KELVO_SEND_CLOSE the harness tool that sends a window manager's close request (request_close)
 #   KELVO_E2E_KEEP   if set, a folder where every run copies its work folder (captures, logs, messages)
 #                    on exit, as KELVO_E2E_KEEP/<script name>/; handy for looking at the captures
@@ -30,7 +32,8 @@
 #                        answers OK, status 101, at once. message_count tells how many boxes were opened.
 #   WORK/home/.asoundrc  ALSA output into WORK/capture.wav (signed 16-bit, 44.1 kHz, stereo); HOME points here
 #   WORK/game.out, WORK/game.err   standard output and error of the last game started
-#   DISPLAY          a fresh Xvfb, 800x600x24, its own free display number (or Xorg, see E2E_X_SERVER)
+#   DISPLAY          a fresh Xvfb, 800x600x24 (or E2E_SCREEN), its own free display number (or Xorg,
+#                    see E2E_X_SERVER)
 #
 # Conventions: `note MSG` says what is checked next, `fail MSG` stops the test with status 1,
 # `pass` ends it with status 0. All coordinates are screen pixels, origin top-left.
@@ -158,7 +161,7 @@ EOF
         # that connects during that reset is hung up on (the game then fails to start). xdotool
         # and import come and go all the time, so the server must not reset.
         # shellcheck disable=SC2086 # E2E_XVFB_ARGS: further server options, word by word
-        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
+        Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-800x600x24}" -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
         E2E_XVFB_PID=$!
     fi
     local i

@@ -4,7 +4,9 @@
 // the mixer and the timer.
 #pragma once
 
+#include "game/focus_watch.h"
 #include "game/rules.h"
+#include "kit/focus.h"
 #include "shell/globals.h"
 #include "sound/sample_output.h"
 #include "sound/samples.h"
@@ -35,7 +37,7 @@ inline void no_screen() {
 // --- Input ------------------------------------------------------------------------------------
 
 // No key down, the mouse in the middle of an 800 x 600 screen with no button held, the click
-// latch open, no close request.
+// latch open, no close request, no word yet of the window's focus.
 inline void reset_input() {
     for (int i = 0; i < KEY_MAX; i++)
         key[i] = 0;
@@ -44,6 +46,8 @@ inline void reset_input() {
     mouse_b = 0;
     mouse_up = true;
     close_requested = false;
+    ol::WindowFocus::latest = ol::WindowFocus::UNKNOWN;
+    focus_watch.reset();
 }
 
 // --- Mixer ------------------------------------------------------------------------------------
@@ -133,39 +137,56 @@ inline void reset_fps_counter() {
     FpsCounter::normalFPC = v.normalFPC;
     FpsCounter::actionLimit = v.actionLimit;
     FpsCounter::useAdvanced = v.useAdvanced;
+    FpsCounter::ticking = false;
 }
 
-// What FpsCounter::Start asked of the timer: no real timer starts, the test moves the clock.
+// What the counter asked of the timer: no real timer starts, the test moves the clock. The
+// tick is installed by Start and Resume and removed by Pause.
 struct InstalledTimer {
     void (*proc)(void) = nullptr;
     long period = 0;
     int calls = 0;
+    int removals = 0;
+    bool installed = false;
 };
 inline InstalledTimer installed_timer;
 
 inline int record_install(void (*proc)(void), long period) {
     installed_timer.proc = proc;
     installed_timer.period = period;
+    installed_timer.installed = true;
     ++installed_timer.calls;
     return 0;
 }
 
-// Points the counter's timer installation at the recorder (clearing it) and the counter to its
-// start values; stop() puts Allegro's timer back.
+inline void record_remove(void (*proc)(void)) {
+    if (proc == installed_timer.proc)
+        installed_timer.installed = false;
+    ++installed_timer.removals;
+}
+
+// Points the counter's timer installation and removal at the recorders (clearing them) and the
+// counter to its start values; stop() puts Allegro's timer back.
 class ManualTimer {
   public:
     void start() {
-        saved_ = ol::FpsCounter::installTimer;
+        saved_install_ = ol::FpsCounter::installTimer;
+        saved_remove_ = ol::FpsCounter::removeTimer;
         ol::FpsCounter::installTimer = record_install;
+        ol::FpsCounter::removeTimer = record_remove;
         installed_timer = InstalledTimer{};
         reset_fps_counter();
     }
-    void stop() { ol::FpsCounter::installTimer = saved_; }
+    void stop() {
+        ol::FpsCounter::installTimer = saved_install_;
+        ol::FpsCounter::removeTimer = saved_remove_;
+    }
     // As many 1 ms ticks as the milliseconds given.
     static void pass_ms(int ms) { ol::FpsCounter::timer += ms; }
 
   private:
-    int (*saved_)(void (*)(void), long) = nullptr;
+    int (*saved_install_)(void (*)(void), long) = nullptr;
+    void (*saved_remove_)(void (*)(void)) = nullptr;
 };
 
 } // namespace null_platform

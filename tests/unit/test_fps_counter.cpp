@@ -177,12 +177,16 @@ TEST_F(FpsCounterTest, PausedTimeNeverEntersAMeasurement) {
     int counted = FpsCounter::timer;
 
     FpsCounter::Pause();
-    FpsCounter::timer += 5000; // five seconds pass while paused
+    EXPECT_FALSE(installed_timer.installed) << "the tick runs on while paused";
+    FpsCounter::timer += 5000; // five seconds pass while paused (a tick already under way)
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(FpsCounter::NewFrameStarted(), held);
     EXPECT_EQ(FpsCounter::frameCount, 10) << "paused frames are not counted";
     FpsCounter::Resume();
     EXPECT_EQ(FpsCounter::timer, counted);
+    EXPECT_TRUE(installed_timer.installed) << "the tick did not start again";
+    EXPECT_EQ(installed_timer.proc, &FpsCounter::Tick);
+    EXPECT_EQ(installed_timer.period, 1);
 
     for (int i = 0; i < 16; ++i)
         frame(60);

@@ -49,7 +49,7 @@ TEST_F(NewGame, HeldButtonMustBeReleasedAndACloseEndsAWaitUnderWay) {
 
     mouse_b = 1;
     mouse_up = false;
-    waiting = std::async(std::launch::async, wait_for_click_or_escape);
+    waiting = std::async(std::launch::async, [] { return wait_for_click_or_escape(); });
     EXPECT_EQ(waiting.wait_for(30ms), std::future_status::timeout);
     mouse_b = 0;
     std::this_thread::sleep_for(10ms);
@@ -59,7 +59,7 @@ TEST_F(NewGame, HeldButtonMustBeReleasedAndACloseEndsAWaitUnderWay) {
 
     mouse_b = 0;
     mouse_up = true;
-    waiting = std::async(std::launch::async, wait_for_click_or_escape);
+    waiting = std::async(std::launch::async, [] { return wait_for_click_or_escape(); });
     EXPECT_EQ(waiting.wait_for(30ms), std::future_status::timeout);
     close_requested = true;
     ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
