@@ -123,17 +123,37 @@ note "$steps monkey steps in $((SECONDS - start)) s; looks: title ${seen[title]:
 expect_alive "at the end of the monkey run (seed $SEED)"
 
 note "back to play with the camera at rest"
+arena_or_game_over() { arena_shown "$1" || game_over_shown "$1"; }
+not_game_over() { ! game_over_shown "$1"; }
+# new_game_from_game_over: clicks GAME OVER away. A new game keeps the view as the monkey left
+# it, so the arena may lie anywhere until keypad 5.
+new_game_from_game_over() {
+    click_until 20 not_game_over "$WORK/after.png" || fail "no new game after a click on GAME OVER (seed $SEED)"
+}
+# camera_at_rest: keypad 5, then the arena where it belongs, or GAME OVER.
+camera_at_rest() {
+    move_mouse 5 5
+    press_key KP_5
+    sleep 0.5
+    shot_until 20 arena_or_game_over "$WORK/after.png" ||
+        fail "the arena is not where it belongs after keypad 5 (seed $SEED)"
+}
 move_mouse 5 5
 sleep 0.5
 capture "$WORK/after.png"
 case $(screen_of "$WORK/after.png") in
 title) leave_title ;;
-game_over) click_until 20 arena_shown "$WORK/after.png" || fail "no new game after a click on GAME OVER (seed $SEED)" ;;
+game_over) new_game_from_game_over ;;
 esac
-move_mouse 5 5
-press_key KP_5
-sleep 0.5
-shot_until 20 arena_shown "$WORK/after.png" || fail "the arena is not where it belongs after keypad 5 (seed $SEED)"
+camera_at_rest
+# A ball the monkey left in flight flies on past the paddle parked in the corner; with the last
+# life gone GAME OVER comes, and keypad 5 pressed while it waits moves nothing.
+if game_over_shown "$WORK/after.png"; then
+    note "the monkey's last ball took the last life: a new game"
+    new_game_from_game_over
+    camera_at_rest
+    arena_shown "$WORK/after.png" || fail "GAME OVER again at the start of a new game (seed $SEED)"
+fi
 
 note "the computer's paddle is drawn inside the far frame"
 shot_until 10 computer_paddle_in_far_frame "$WORK/computer.png" ||
