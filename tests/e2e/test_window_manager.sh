@@ -97,17 +97,18 @@ paused_shown() {
                              exit !(w >= 120 && c >= 375 && c <= 425) }'
 }
 not_paused() { arena_shown "$1" && ! paused_shown "$1"; }
-# ball_waiting FILE: in play, no message, the ball on the paddle. In a rally the ball's depth
-# frame goes unseen too while it lies close to a face's own edge, so one capture without it
-# proves nothing: two more, 0.4 s apart, must show no frame either (FILE keeps the first).
+# looks_waiting FILE: in play, no message, no depth frame between the faces.
+looks_waiting() { arena_shown "$1" && no_message "$1" && ! ball_in_flight "$1"; }
+# ball_waiting FILE: the ball on the paddle. In a rally the ball's depth frame goes unseen too
+# while it lies close to a face's own edge, so one capture that looks waiting proves nothing:
+# two more, 0.4 s apart, must look so too (FILE keeps the first).
 ball_waiting() {
     local i
-    arena_shown "$1" && no_message "$1" && ! ball_in_flight "$1" || return 1
+    looks_waiting "$1" || return 1
     for i in 1 2; do
         sleep 0.4
         capture "$WORK/.still.png"
-        arena_shown "$WORK/.still.png" && no_message "$WORK/.still.png" && ! ball_in_flight "$WORK/.still.png" ||
-            return 1
+        looks_waiting "$WORK/.still.png" || return 1
     done
 }
 
