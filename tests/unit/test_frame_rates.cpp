@@ -156,6 +156,34 @@ TEST_F(StrikeAtRates, CurveBonusAndLandingAreThoseOfSixtyFramesPerSecond) {
     }
 }
 
+// A frame is split into steps of flight only when it is clearly longer than one: the frames a
+// 60 Hz display gives (whole milliseconds, 59.94 Hz) are flown whole, as at exactly 60. Told by
+// the computer's paddle, which closes 7.2 % of its gap in one step of a frame and less in two
+// half steps (1 - 0.964^2 = 7.07 %).
+TEST_F(FrameRates, AFrameIsSplitOnlyWhenClearlyLongerThanOne) {
+    struct Case {
+        float frame_time;
+        int steps;
+    };
+    const Case cases[] = {{1.0f, 1}, {1.00118f, 1}, {1.001f, 1}, {1.009f, 1}, {1.02f, 2},
+                          {1.2f, 2}, {2.0f, 2},     {2.005f, 2}, {2.02f, 3},  {4.0f, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "a frame of " << c.frame_time);
+        fresh_game();
+        ball.set_for_serve(100, 0);
+        ball.waiting_for_serve = false;
+        ball.z = -350;
+        ball.velocity_z = -1; // in the middle of the arena, far from both faces
+        enemy.reposition(0, 0);
+        mouse_x = 400;
+        mouse_y = 300;
+        deltaTime = c.frame_time;
+        logic();
+        const double share = 0.024 * 3 * c.frame_time / c.steps;
+        EXPECT_NEAR(enemy.x, 100 * (1 - std::pow(1 - share, c.steps)), 1e-3);
+    }
+}
+
 // --- Times ------------------------------------------------------------------------------------
 
 // The hum after a fast sweep falls from the top to the floor, and the computer's paddle halves
