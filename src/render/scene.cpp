@@ -125,6 +125,7 @@ bool wait_for_click_or_escape(void (*redraw)()) {
     bool was_away = false; // a wait begun while away silences the hum at its first look
     while (!close_requested) {
         focus_watch.update();
+        focus_watch.look_at_buttons(mouse_b);
         const bool away = focus_watch.away();
         if (away && !was_away)
             silence_paddle_sound();
@@ -248,6 +249,7 @@ void wait_while_away(void (*redraw)()) {
     long long drawn_at = clock_ms();
     while (!close_requested) {
         focus_watch.update();
+        focus_watch.look_at_buttons(mouse_b); // a click on the window ends it too
         if (!focus_watch.away())
             break;
         redraw_when_due(redraw, drawn_at);

@@ -112,7 +112,7 @@ void open_program() {
 // window's focus tells. Where it cannot be watched the game plays on as if always watched.
 void watch_focus() {
     if (Setup::IsScreenOpen() && !WindowFocus::Watch())
-        printf("unable to watch the window's focus: the game will not pause when left.\n");
+        fprintf(stderr, "unable to watch the window's focus: the game will not pause when left.\n");
 }
 
 // The title picture on a black screen, shown.

@@ -2,7 +2,9 @@
 # The curve is the same game uncapped (about 2,000 frames per second here) and at 60 frames per
 # second (a display with vertical sync, stood in for by the frame pacer): a steady sweep of the
 # mouse with F5 held logs the same median paddle curve, and straight serves come back from the
-# computer visibly curved in both.
+# computer visibly curved in both. A flick (the mouse still, then one jump) logs the same curve
+# uncapped and at 60.32 Hz, the standard 800x600 mode's rate, which the frame-rate counter
+# makes a hair under one frame a pass.
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 e2e_setup
@@ -16,6 +18,12 @@ STRAY_PX=50        # a return that ends this far from the centre carries visible
 MIN_STRAYED=3      # of RETURNS; with no curve at all a return strays about 10 px. Chance gives
                    # a return too little curve now and then (17 % of them); 3 of 8 fails once in
                    # about 1,500 runs
+
+FLICKS=11
+FLICK_PX=150          # one jump of the mouse: 98.4 units of paddle movement
+FLICK_STILL=0.3       # seconds the mouse stays still before and after each jump
+FLICK_AGREEMENT=20    # per cent
+FLICK_PACE_HZ=${KELVO_FLICK_PACE_HZ:-60.32}
 
 [ -x "${KELVO_SWEEP_POINTER:-}" ] || fail "KELVO_SWEEP_POINTER is not the pointer-sweeping tool"
 
@@ -92,12 +100,43 @@ play_mode() {
     awk '/^abs: / && $2 > 0 { print $2 }' "$WORK/game/program.log" >"$WORK/$name.curves"
 }
 
+# flick_mode NAME: one game, uncapped or paced as KELVO_E2E_PACED says: with F5 held, FLICKS
+# jumps of the mouse, each from a still mouse to a still mouse; leaves the largest curve logged
+# after each in WORK/NAME.flicks (a still paddle logs 0 between them).
+flick_mode() {
+    local name=$1 i x
+    start_game_with_window
+    leave_title
+    move_mouse 325 300
+    sleep 0.5
+    note "$name: $FLICKS flicks of $FLICK_PX px with F5 held"
+    key_down F5
+    for ((i = 0; i < FLICKS; i++)); do
+        sleep "$FLICK_STILL"
+        x=$((i % 2 ? 325 : 325 + FLICK_PX))
+        move_mouse "$x" 300
+    done
+    sleep "$FLICK_STILL"
+    key_up F5
+    press_key Escape
+    wait_game_exit 20 || fail "$name: the game did not end after Escape"
+    awk '/^abs: / { if ($2 > 0) { if ($2 > m) m = $2 } else if (m > 0) { print m; m = 0 } }
+         END { if (m > 0) print m }' "$WORK/game/program.log" >"$WORK/$name.flicks"
+}
+
+# upper_quartile FILE: the value a quarter of the sorted values lie above.
+upper_quartile() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((3 * NR + 3) / 4)] }'; }
+
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 unset KELVO_E2E_PACED
 play_mode uncapped
+flick_mode flick_uncapped
 KELVO_E2E_PACED=1
 play_mode paced
+export KELVO_PACE_HZ=$FLICK_PACE_HZ
+flick_mode flick_paced
+unset KELVO_PACE_HZ
 
 for mode in uncapped paced; do
     n=$(wc -l <"$WORK/$mode.curves")
@@ -112,4 +151,18 @@ m_paced=$(median "$WORK/paced.curves")
 awk -v a="$m_uncapped" -v b="$m_paced" -v p="$MEDIAN_AGREEMENT" \
     'BEGIN { d = a > b ? a - b : b - a; exit !(d <= b * p / 100) }' ||
     fail "median curve $m_uncapped uncapped against $m_paced at 60 frames per second (more than $MEDIAN_AGREEMENT % apart)"
+for mode in flick_uncapped flick_paced; do
+    n=$(wc -l <"$WORK/$mode.flicks")
+    note "$mode: $n flicks, median curve $(median "$WORK/$mode.flicks"), upper quartile $(upper_quartile "$WORK/$mode.flicks"): $(tr '\n' ' ' <"$WORK/$mode.flicks")"
+    [ "$n" -ge $((FLICKS / 2)) ] || fail "$mode: only $n of $FLICKS flicks logged a curve"
+done
+# A paced game that cannot keep up on a busy machine flies some passes of two frames, in which
+# a jump is rightly half the curve (when within the pass it came is not seen), so the paced
+# flicks are judged by their upper quartile; on an idle machine it is their median. Read as a
+# two-frame average, as it was, every paced flick came to half.
+f_uncapped=$(median "$WORK/flick_uncapped.flicks")
+f_paced=$(upper_quartile "$WORK/flick_paced.flicks")
+awk -v a="$f_uncapped" -v b="$f_paced" -v p="$FLICK_AGREEMENT" \
+    'BEGIN { d = a > b ? a - b : b - a; exit !(d <= a * p / 100) }' ||
+    fail "flick curve $f_uncapped uncapped (median) against $f_paced at $FLICK_PACE_HZ Hz (upper quartile; more than $FLICK_AGREEMENT % apart)"
 pass
