@@ -6,7 +6,7 @@ source "$KELVO_HARNESS/lib.sh"
 e2e_setup
 
 note "a left button pressed on the title and held leaves it at once, without a release"
-move_mouse 400 300
+move_mouse "$MID_X" "$MID_Y"
 start_game_with_window
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
 button_down 1
