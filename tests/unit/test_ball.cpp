@@ -37,7 +37,7 @@ TEST_F(BallFlight, StrikeCurveIsTheSameAtAnyTimeScale) {
 }
 
 TEST_F(BallFlight, ServeLeavesCurveRadiusAndWaitingAlone) {
-    ball.curve_x = 0.3f, ball.curve_y = -0.2f, ball.radius = 32.5f;
+    ball.curve_x = 0.3f, ball.curve_y = -0.2f, ball.radius = first_rally_radius;
     ball.velocity_x = 4, ball.velocity_y = 5, ball.z = -100;
     ball.serve(12, -7, -10.5f);
     EXPECT_EQ(ball.x, 12);
@@ -48,7 +48,7 @@ TEST_F(BallFlight, ServeLeavesCurveRadiusAndWaitingAlone) {
     EXPECT_EQ(ball.velocity_z, -10.5f);
     EXPECT_EQ(ball.curve_x, 0.3f);
     EXPECT_EQ(ball.curve_y, -0.2f);
-    EXPECT_EQ(ball.radius, 32.5f);
+    EXPECT_EQ(ball.radius, first_rally_radius);
     EXPECT_TRUE(ball.waiting_for_serve);
 
     ball.deflect_z();
@@ -56,7 +56,7 @@ TEST_F(BallFlight, ServeLeavesCurveRadiusAndWaitingAlone) {
     EXPECT_EQ(ball.curve_x, 0.3f);
 
     ball.set_for_serve(5, 6);
-    EXPECT_EQ(ball.radius, 27.5f);
+    EXPECT_EQ(ball.radius, SERVE_RADIUS);
     EXPECT_EQ(ball.curve_x, 0);
     EXPECT_EQ(ball.velocity_z, 0);
     EXPECT_TRUE(ball.waiting_for_serve);
