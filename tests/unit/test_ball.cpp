@@ -106,25 +106,30 @@ TEST_F(BallFlight, WallsLookOneVelocityAheadAndTurnOnlyABallMovingIn) {
     }
 }
 
+// The wall's sound is mixed by the depth the ball had before the play step's depth move, which
+// comes later in the same step: one play step at each depth, the ball meeting the left wall.
 TEST_F(BallFlight, BounceSoundIsMixedByDepthBeforeTheMove) {
     struct Case {
-        float z;
-        int far_volume, near_volume;
+        float z, velocity_z;
+        int far_volume, near_volume; // at z; after the move they would differ by 3 or 4
     };
-    const Case cases[] = {{0, 0, 255}, {-350, 127, 127}, {-700, 255, 0}};
+    const Case cases[] = {{0, -10, 0, 255}, {-350, -10, 127, 127}, {-690, 10, 251, 3}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "z " << c.z);
         played.clear();
+        deltaTime = 1;
         ball.set_for_serve(-270, 0);
+        ball.waiting_for_serve = false;
         ball.z = c.z;
         ball.velocity_x = -3;
-        ball.velocity_z = -10; // the depth step is not this function's business
-        update_ball_arena();
-        EXPECT_EQ(ball.z, c.z);
+        ball.velocity_z = c.velocity_z;
+        logic();
+        EXPECT_EQ(ball.z, c.z + c.velocity_z) << "the step moved the ball in depth";
         ASSERT_EQ(played.size(), 2u);
         EXPECT_EQ(played[0].spl, ball_wall_bounce_far_smp);
-        EXPECT_EQ(played[0].vol, c.far_volume) << "z " << c.z;
+        EXPECT_EQ(played[0].vol, c.far_volume);
         EXPECT_EQ(played[1].spl, ball_wall_bounce_smp);
-        EXPECT_EQ(played[1].vol, c.near_volume) << "z " << c.z;
+        EXPECT_EQ(played[1].vol, c.near_volume);
         for (const MixerCall& p : played) {
             EXPECT_GE(p.freq, 900);
             EXPECT_LE(p.freq, 1100);
