@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,28 +137,43 @@ TEST_F(Rules, AnyButtonHeldKeepsTheClickLatchShut) {
         int buttons;
         bool mouse_up_after, waiting_after;
     };
-    // Right button held while the left is pressed and released, then all released.
-    const Step steps[] = {
-        {1, false, false}, // serves, latch shut
-        {3, false, false}, {2, false, false}, {3, false, false},
-        {2, false, false}, {0, true, false},  {1, false, false},
+    struct Sequence {
+        const char* what;
+        bool mouse_up_before; // the ball waits for a serve
+        std::vector<Step> steps;
+        int serves;
     };
-    for (const Step& s : steps) {
-        mouse_b = s.buttons;
-        logic();
-        EXPECT_EQ(mouse_up, s.mouse_up_after) << "buttons " << s.buttons;
-        EXPECT_EQ(ball.waiting_for_serve, s.waiting_after);
+    const Sequence sequences[] = {
+        {"the right button held while the left is pressed and released, then all released",
+         true,
+         {
+             {1, false, false}, // serves, latch shut
+             {3, false, false},
+             {2, false, false},
+             {3, false, false},
+             {2, false, false},
+             {0, true, false},
+             {1, false, false},
+         },
+         1},
+        {"a waiting ball is not served while the right button keeps the latch shut",
+         false,
+         {{2, false, true}, {3, false, true}},
+         0},
+    };
+    for (const Sequence& q : sequences) {
+        SCOPED_TRACE(q.what);
+        fresh_game();
+        played.clear();
+        mouse_up = q.mouse_up_before;
+        for (const Step& s : q.steps) {
+            mouse_b = s.buttons;
+            logic();
+            EXPECT_EQ(mouse_up, s.mouse_up_after) << "buttons " << s.buttons;
+            EXPECT_EQ(ball.waiting_for_serve, s.waiting_after) << "buttons " << s.buttons;
+        }
+        EXPECT_EQ(count_plays(ball_return_close_smp), q.serves);
     }
-    EXPECT_EQ(count_plays(ball_return_close_smp), 1);
-
-    // A ball waiting again is not served while the right button kept the latch shut.
-    ball.set_for_serve(0, 0);
-    mouse_up = false;
-    mouse_b = 2;
-    logic();
-    mouse_b = 3;
-    logic();
-    EXPECT_TRUE(ball.waiting_for_serve);
 }
 
 TEST_F(Rules, PauseLastsSeventyFiveFramesThenTheBallWaitsOnThePaddle) {
