@@ -155,17 +155,19 @@ TEST_F(BallFlight, CurveDecaysThenBendsTheVelocityThenTheBallMoves) {
 
 TEST_F(BallFlight, SlowFrameOvershootsTheWallAndTheNextStepReversesIt) {
     deltaTime = 2;
-    ball.set_for_serve(-260, 0);
+    // The edge 12.5 inside the left wall (x -260): a move of 10 stays inside, a doubled one not.
+    const float start_x = -arena.width / 2 + serve_radius + 12.5f;
+    ball.set_for_serve(start_x, 0);
     ball.velocity_x = -10;
 
-    update_ball_arena(); // -260 - 27.5 - 10 is inside, but the move is doubled
-    EXPECT_FLOAT_EQ(ball.x, -280);
+    update_ball_arena();
+    EXPECT_FLOAT_EQ(ball.x, start_x - 20);
     EXPECT_LT(ball.x - ball.radius, -arena.width / 2);
     EXPECT_EQ(count_plays(ball_wall_bounce_smp), 0);
 
     update_ball_arena();
     EXPECT_FLOAT_EQ(ball.velocity_x, 10);
-    EXPECT_FLOAT_EQ(ball.x, -260);
+    EXPECT_FLOAT_EQ(ball.x, start_x);
     EXPECT_EQ(count_plays(ball_wall_bounce_smp), 1);
 }
 
