@@ -12,7 +12,7 @@
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
-E2E_SCREEN=1024x768x24
+E2E_SCREEN="$((SCREEN_W + 224))x$((SCREEN_H + 168))x24" # the desktop (1024 x 768): the window and room
 e2e_setup
 
 HEAL_LIMIT=1            # seconds from closing the covering window to the screen whole again

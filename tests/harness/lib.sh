@@ -153,6 +153,8 @@ e2e_setup() {
 
     # The game folder, copied so that tests may damage it.
     cp -a "$KELVO_GAME_DIR" "$WORK/game"
+    # The ball picture's width, from the intact folder: no message is taken for the ball.
+    BALL_PX=$(identify -format '%w' "$KELVO_GAME_DIR/images/ball.tga") || fail "no ball picture in $KELVO_GAME_DIR"
 
     # Message boxes: a recorder that answers OK at once.
     mkdir -p "$WORK/bin"
@@ -557,9 +559,9 @@ text_centred() {
 # message_box FILE: the ink box (see ink_box) of the region above the message's centre point.
 message_box() { ink_box "$1" $((MID_X - 150)) $((MESSAGE_Y - 70)) 300 72; }
 
-# message_shown FILE: "FOUL" or "POINT" stands above (400, 200): a line of white text at least
-# 60 px wide centred on x = 400 (the ball, at most 55 px across, never passes for it).
-message_shown() { text_centred "$(message_box "$1")" 60 10; }
+# message_shown FILE: "FOUL" or "POINT" stands above (400, 200): a line of white text wider than
+# the ball (at most its picture's width, 55 px, across: it never passes for one) centred on x = 400.
+message_shown() { text_centred "$(message_box "$1")" $((BALL_PX + 5)) 10; }
 
 # game_over_shown FILE: the arena is gone and a line of white text stands above (400, 300).
 game_over_shown() {
