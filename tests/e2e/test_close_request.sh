@@ -2,7 +2,7 @@
 # A close request ends the game as Escape does (status 1, no crash report), whatever screen is up:
 # the window manager's close button (WM_DELETE_WINDOW) on the title, in play and on GAME OVER,
 # SIGTERM, SIGINT and SIGHUP (a closed terminal) in play, and Escape held on the title and on
-# GAME OVER. Closed on the title, no game starts: nothing is heard.
+# GAME OVER. Closed on the title by the close button, no game starts: nothing is heard.
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
@@ -50,7 +50,8 @@ one_case() {
     esac
     expect_clean_exit 1 "$CLOSE_TIMEOUT"
     [ "$how" != Escape ] || key_up Escape
-    if [ "$where" = title ] && [ -s "$WORK/capture.wav" ]; then
+    # Escape leaves the title for a game (its first frame ends it); a close request starts none.
+    if [ "$where" = title ] && [ "$how" != Escape ] && [ -s "$WORK/capture.wav" ]; then
         capture_as_wav "$WORK/title_close.wav"
         [ -z "$(first_sound "$WORK/title_close.wav" 0 0.0002)" ] ||
             fail "sound after a close on the title: a game was started"
