@@ -369,9 +369,9 @@ wait_until() {
     "$@"
 }
 
-# is_whole_png FILE: FILE reads as a PNG of the game's screen size. The game rewrites its screenshot on every
-# frame while F12 is held and for as long as it has not yet seen the key go up, so a reader can
-# meet a file half written; poll this until it holds.
+# is_whole_png FILE: FILE reads as a PNG of the game's screen size. The game rewrites its
+# screenshot on every frame while F12 is held and for as long as it has not yet seen the key go
+# up, so a reader can meet a file half written; poll this until it holds.
 is_whole_png() {
     [ "$(identify -format '%m %wx%h' "$1" 2>/dev/null)" = "PNG ${SCREEN_W}x${SCREEN_H}" ]
 }
