@@ -61,7 +61,7 @@ one_case() {
 for entry in "${CASES[@]}"; do
     IFS='|' read -r where how <<<"$entry"
     case $how in TERM | INT | HUP) name="SIG$how" ;; *) name=$how ;; esac
-    if [ "$where" = play ]; then name="$name in play"; else name="$name on the $where"; fi
+    case $where in play) name="$name in play" ;; title) name="$name on the title" ;; *) name="$name on $where" ;; esac
     run_case "$name" one_case "$where" "$how"
 done
 finish_cases
