@@ -17,8 +17,7 @@
 
 static const float start_difficulty = 0.024f;
 static const float start_lives = 4;
-static const float first_rally_radius = 32.5f; // world units, the first rally of each game
-static const double serve_base_speed = -10;    // world units per frame at level value 0
+static const double serve_base_speed = -10; // world units per frame at level value 0
 static const double serve_speed_per_level = 0.5;
 static const float game_over_countdown = 150; // frames at deltaTime 1
 static const float hum_curve_limit = 100;     // paddle curve above which the hum is no louder

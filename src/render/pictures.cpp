@@ -5,14 +5,15 @@
 
 #include "../kit/ol.h"
 
-ol::Bitmap paddle_img;
-ol::Bitmap ball_img;
-ol::Bitmap life_img;
-ol::Bitmap Kelvo_title_img;
+#define DEFINE_PICTURE(bitmap, file) ol::Bitmap bitmap;
+PICTURE_TABLE(DEFINE_PICTURE)
+#undef DEFINE_PICTURE
+
+#define PICTURE_TABLE_ROW(bitmap, file) {file, &bitmap},
+const picture_row picture_table[picture_count] = {PICTURE_TABLE(PICTURE_TABLE_ROW)};
+#undef PICTURE_TABLE_ROW
 
 void load_pictures() {
-    paddle_img.Load("images/paddle.tga", 0);
-    ball_img.Load("images/ball.tga", 0);
-    life_img.Load("images/life.bmp", 0);
-    Kelvo_title_img.Load("images/Kelvo_title2.bmp", 0);
+    for (const picture_row& row : picture_table)
+        row.bitmap->Load(row.file, 0);
 }

@@ -30,11 +30,12 @@ FLICK_PACE_HZ=${KELVO_FLICK_PACE_HZ:-60.32}
 # ball_centre FILE: prints "x y" of the ball in the near face's frame (the light grey-blue of its
 # picture; the HUD, the white text and the dark paddles are not), or nothing when it is not seen.
 ball_centre() {
-    convert "$1" -crop 598x452+101+74 +repage -scale 50% -depth 8 txt:- 2>/dev/null |
-        awk -F'[ ,:()]+' 'NR > 1 { r = $3 / 255; g = $4 / 255; b = $5 / 255
+    local x0=$((NEAR_LEFT + 1)) y0=$((NEAR_TOP - 1))
+    convert "$1" -crop "$((NEAR_RIGHT - x0 - 1))x$((NEAR_BOTTOM - y0 + 1))+$x0+$y0" +repage -scale 50% -depth 8 txt:- 2>/dev/null |
+        awk -v x="$x0" -v y="$y0" -F'[ ,:()]+' 'NR > 1 { r = $3 / 255; g = $4 / 255; b = $5 / 255
                                    if (r > 0.45 && g > 0.5 && b > 0.6 && b - r > 0.04) {
                                        sx += $1; sy += $2; n++ } }
-                          END { if (n >= 60) printf "%d %d\n", 102 + 2 * sx / n, 75 + 2 * sy / n }'
+                          END { if (n >= 60) printf "%d %d\n", x + 1 + 2 * sx / n, y + 1 + 2 * sy / n }'
 }
 
 # play_mode NAME: one game, uncapped or paced as KELVO_E2E_PACED says: the sweep with F5 held,
@@ -44,13 +45,13 @@ play_mode() {
     local name=$1 point=0 strays=0 pos lives
     start_game_with_window
     leave_title
-    move_mouse 400 300
+    move_mouse "$MID_X" "$MID_Y"
     sleep 0.5
     capture "$WORK/between.png"
 
     note "$name: the mouse swept at $SWEEP_SPEED px/s for $SWEEP_SECONDS s with F5 held"
     key_down F5
-    "$KELVO_SWEEP_POINTER" 100 700 300 "$SWEEP_SPEED" "$SWEEP_SECONDS" || fail "the sweep failed"
+    "$KELVO_SWEEP_POINTER" "$NEAR_LEFT" "$NEAR_RIGHT" "$MID_Y" "$SWEEP_SPEED" "$SWEEP_SECONDS" || fail "the sweep failed"
     key_up F5
 
     note "$name: straight serves, the paddle parked in a corner, the ball where the computer's return ends"
@@ -63,7 +64,7 @@ play_mode() {
         if [ "$lives" = 0 ]; then
             play_to_game_over 10
             click_until 20 arena_shown "$WORK/between.png" || fail "$name: no new game after GAME OVER"
-            move_mouse 400 300
+            move_mouse "$MID_X" "$MID_Y"
             sleep 0.5
             capture "$WORK/between.png"
             continue
@@ -88,7 +89,7 @@ play_mode() {
         pos=$(ball_centre "$WORK/point.png")
         [ -n "$pos" ] || { cp "$WORK/point.png" "$WORK/no_ball_$name.png"; fail "$name: no ball seen at the miss"; }
         read -r x y <<<"$pos"
-        awk -v x="$x" -v y="$y" 'BEGIN { printf "%.0f\n", sqrt((x - 400) ^ 2 + (y - 300) ^ 2) }' >>"$WORK/$name.strays"
+        awk -v x="$x" -v y="$y" -v mx="$MID_X" -v my="$MID_Y" 'BEGIN { printf "%.0f\n", sqrt((x - mx) ^ 2 + (y - my) ^ 2) }' >>"$WORK/$name.strays"
         strays=$((strays + 1))
     done
 

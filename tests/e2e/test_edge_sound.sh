@@ -15,7 +15,7 @@ HUM_RMS_FACTOR=2     # at an edge, RMS at most this many times the hum's in the 
 MAX_PEAK=0.5         # full scale fraction; the hum stays far below, a wall sound comes near it
 SPIKE_OVER_HUM=3     # a 50 ms window peaking this many times above the hum's peak is a spike
 
-move_mouse 400 300
+move_mouse "$MID_X" "$MID_Y"
 with_game_env start_game
 wait_for_window 60 >/dev/null || fail "no window"
 leave_title
@@ -31,11 +31,11 @@ mark_still() {
     expect_alive "with the paddle at ($1, $2)"
 }
 
-mark_still 400 300 MIDDLE
-mark_still 400 0 TOP
+mark_still "$MID_X" "$MID_Y" MIDDLE
+mark_still "$MID_X" 0 TOP
 capture "$WORK/top.png"
 ball_in_flight "$WORK/top.png" && fail "the ball left the paddle at the top edge"
-mark_still 400 599 BOTTOM
+mark_still "$MID_X" $((SCREEN_H - 1)) BOTTOM
 quit_with_escape 1 30
 
 wav="$WORK/stream.wav"

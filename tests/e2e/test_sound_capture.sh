@@ -14,7 +14,7 @@ HUM_FLOOR_RMS=0.0002
 STRIKE_OVER_HUM=3   # a strike peaks at least this many times above the hum
 WINDOW=0.25         # seconds of stream per window when following the hum
 
-move_mouse 400 300
+move_mouse "$MID_X" "$MID_Y"
 with_game_env start_game
 wait_for_window 60 >/dev/null || fail "no window"
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
@@ -25,7 +25,7 @@ shot_until 20 arena_shown "$WORK/arena.png" || fail "no arena after the click on
 sleep 1.5
 MARK_HUM_END=$(stream_mark)
 # The paddle to the far left; it rests there before the serve, so the hum settles again.
-move_mouse 0 300
+move_mouse 0 "$MID_Y"
 sleep 1
 MARK_SERVE=$(stream_mark)
 hold_click 1

@@ -159,7 +159,7 @@ click_until_arena() {
 }
 
 # lit_pixels FILE: how many pixels of the whole screen are not black (any channel above 24).
-lit_pixels() { count_bright_in_region "$1" 0 0 800 600 24; }
+lit_pixels() { count_bright_in_region "$1" 0 0 "$SCREEN_W" "$SCREEN_H" 24; }
 
 # diff_outside FILE_A FILE_B X Y W H: pixels that differ (fuzz 3 %) outside the given rectangle.
 diff_outside() {

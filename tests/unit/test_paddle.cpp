@@ -20,11 +20,13 @@ TEST_F(Paddles, HitTestCountsATouchingBallAsInRange) {
         float x, y;
         bool in_range;
     };
-    // Paddle 75 x 50 at the origin, ball radius 27.5: reach 65 across, 52.5 up and down.
+    // The paddle at the origin reaches half its size plus the ball's radius: 65 across, 52.5 up
+    // and down for a 75 x 50 paddle and a ball of radius 27.5.
+    const float rx = paddle_width / 2 + serve_radius, ry = paddle_height / 2 + serve_radius;
     const Case cases[] = {
-        {65, 0, true},     {65.5f, 0, false}, {-65, 0, true},        {-65.5f, 0, false},
-        {0, 52.5f, true},  {0, 53, false},    {0, -52.5f, true},     {0, -53, false},
-        {65, 52.5f, true}, {0, 0, true},      {65.5f, 52.5f, false},
+        {rx, 0, true},  {rx + 0.5f, 0, false}, {-rx, 0, true},         {-rx - 0.5f, 0, false},
+        {0, ry, true},  {0, ry + 0.5f, false}, {0, -ry, true},         {0, -ry - 0.5f, false},
+        {rx, ry, true}, {0, 0, true},          {rx + 0.5f, ry, false},
     };
     for (const Case& c : cases) {
         ball.set_for_serve(c.x, c.y);
@@ -32,9 +34,9 @@ TEST_F(Paddles, HitTestCountsATouchingBallAsInRange) {
     }
     // The test follows the paddle, not the origin.
     enemy.reposition(100, -40);
-    ball.set_for_serve(165, 12.5f);
+    ball.set_for_serve(100 + rx, -40 + ry);
     EXPECT_TRUE(ball_in_paddle_range(&enemy));
-    ball.set_for_serve(165.5f, -40);
+    ball.set_for_serve(100 + rx + 0.5f, -40);
     EXPECT_FALSE(ball_in_paddle_range(&enemy));
 
     // Every comparison with NaN is false, so a broken coordinate would slip through all four

@@ -438,10 +438,7 @@ TEST_F(Pause, ReturningClickNeitherServesNorLeavesGameOver) {
     };
     frame_pass();
     on_rest = nullptr;
-    if (!pressed) { // the game went on before the click came
-        ticked_step();
-        mouse_b = 1;
-    }
+    ASSERT_TRUE(pressed) << "the game went on before the returning click came";
     for (int i = 0; i < 30; i++) {
         if (i == 6)
             mouse_b = 0;
