@@ -7,6 +7,7 @@
 // compiled shaders in ~/.cache/mesa_shader_cache; MESA_SHADER_CACHE_DISABLE=true shows a first
 // start on a fresh machine.
 #include "kit/ol.h"
+#include "sound/sound_driver.h"
 
 #include <allegro.h>
 #include <alleggl.h>
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     mark("OpenGL screen");
+    register_sound_driver();
     install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
     mark("sound driver");
 
