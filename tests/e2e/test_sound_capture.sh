@@ -44,6 +44,12 @@ capture_as_wav "$wav"
 length=$(soxi -D "$wav")
 note "stream: $length s; marks: click $MARK_CLICK, hum checked to $MARK_HUM_END, serve $MARK_SERVE, Escape $MARK_ESCAPE"
 
+note "the game's own stream played it, and told its queue and underruns at exit, in one line"
+report=$(grep '^kelvo: sound stream: ' "$WORK/game.err") || fail "no line from the sound stream at exit"
+[ "$(wc -l <<<"$report")" -eq 1 ] || fail "more than one line from the sound stream: $report"
+note "${report#kelvo: }"
+grep -q 'queue 2048 frames (46.4 ms), [0-9]* underruns' <<<"$report" || fail "unexpected report: $report"
+
 note "nothing sounds before the click that leaves the title screen"
 first=$(first_sound "$wav" 0 "$SILENCE")
 [ -n "$first" ] || fail "the stream is silent from start to end"
