@@ -59,6 +59,9 @@ static long clock_queued(long long now) {
 static void anchor(long long now, long queued) {
     anchor_ns = now;
     anchor_frames = queued;
+    stream_figures.heard_since_ns = -1; // no pair while they change
+    stream_figures.heard_frames = stream_figures.frames_written - queued;
+    stream_figures.heard_since_ns = now;
 }
 
 // --- Waiting ------------------------------------------------------------------------------
@@ -240,6 +243,8 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
     stream_figures.underruns_timed = 0;
     stream_figures.starts = 0;
     stream_figures.frames_written = 0;
+    stream_figures.heard_since_ns = -1;
+    stream_figures.heard_frames = 0;
     stream_figures.failed = false;
     ended = false;
     state = PARKED;

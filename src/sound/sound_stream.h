@@ -27,6 +27,11 @@ struct StreamFigures {
     std::atomic<long> underruns_timed{0};  // the clock and the device both say all was heard
     std::atomic<long> starts{0};           // times the device was started with a full queue
     std::atomic<long long> frames_written{0};
+    // The clock's account of what is heard: at heard_since_ns (the monotonic clock),
+    // heard_frames of the stream had been heard; from then on the stream rate, until both
+    // change (read the time again after the frames to be sure of a pair).
+    std::atomic<long long> heard_since_ns{0};
+    std::atomic<long long> heard_frames{0};
     std::atomic<bool> failed{false}; // the device broke; the stream is silent
 };
 extern StreamFigures stream_figures;
