@@ -201,6 +201,7 @@ static bool pass() {
 static void run() {
     while (state.load() == PARKED)
         wait(stream_max_wait_ms * 1000000LL, false);
+    // A device that ran dry before it was ever started is broken: silence, as for a failure.
     bool alive = !stopping() && fill_and_start() >= 0;
     while (!stopping()) {
         if (alive)
