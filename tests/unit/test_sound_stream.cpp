@@ -339,6 +339,7 @@ class SoundDriverTest : public ::testing::TestWithParam<DriverCase> {
     }
     void TearDown() override {
         allegro_exit();
+        _unix_driver_lists_shutdown(); // what the Unix platform's own exit would do
         make_stream_device = saved_maker_;
         stream_clock_ns = saved_clock_;
     }
