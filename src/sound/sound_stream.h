@@ -13,7 +13,8 @@ class StreamDevice;
 constexpr int stream_rate = 44100;          // frames a second, signed 16-bit stereo
 constexpr long stream_chunk_frames = 256;   // mixed and written at a time (5.8 ms)
 constexpr long stream_queue_frames = 2048;  // kept written ahead of what is heard (46.4 ms)
-constexpr long stream_device_frames = 4096; // room asked of the device (92.9 ms)
+constexpr long stream_device_frames = 4096; // room asked of the device (92.9 ms): the queue
+                                            // and as much again to spare
 
 // Fills `frames` stereo frames (2 values each) of signed 16-bit sound.
 using stream_mix_function = void (*)(int16_t* out, long frames);
@@ -41,9 +42,9 @@ extern StreamFigures stream_figures;
 bool stream_open(StreamDevice* device, stream_mix_function mix, const char*& why);
 // The thread fills the queue, starts the device and goes on mixing. Cannot fail.
 void stream_begin();
-// Ends the thread, whatever the device does, within about stream_exit_wait_ms, and closes the
-// device. True when the thread ended; false when it had to be left (it then stays parked
-// and never mixes again).
+// Ends the thread, whatever the device does, within a second, and closes the device. True when the
+// thread ended; false when it had to be left inside the device (it ends by itself once out,
+// without mixing again).
 bool stream_close();
 // One line for standard error: the queue and the underruns.
 void stream_report(char* out, int size);
