@@ -10,6 +10,7 @@
 #include "../render/pictures.h"
 #include "../render/scene.h"
 #include "../sound/samples.h"
+#include "../sound/sound_driver.h"
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
 #include "display_guard.h"
@@ -72,6 +73,7 @@ void setup() {
         Setup::SetWindowIcon(window_icons, sizeof window_icons / sizeof window_icons[0]);
     else
         allegro_message("Error while trying to set graphics mode!");
+    register_sound_driver(); // the game's own stream first, Allegro's drivers after it
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) {
         allegro_message("Error initialising sound system\n%s\n", allegro_error);
         exit(-1);

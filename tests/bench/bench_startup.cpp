@@ -10,6 +10,7 @@
 #include "render/fonts.h"
 #include "render/pictures.h"
 #include "sound/samples.h"
+#include "sound/sound_driver.h"
 
 #include <allegro.h>
 #include <alleggl.h>
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     mark("OpenGL screen");
+    register_sound_driver();
     install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
     mark("sound driver");
 

@@ -9,8 +9,9 @@ source "$KELVO_HARNESS/faults_lib.sh"
 e2e_setup
 
 HOLD=3               # seconds the mouse is held still in each place
-SETTLE=3             # seconds left out after a move: the hum swells with the movement, and the
-                     # stream, running ahead of the clock, stretches the swell
+SETTLE=1.5           # seconds left out after a move: the hum swells with the movement and falls
+                     # back in 0.28 s of game time; the stream, written in real time, shows it
+                     # about 0.1 s later; the rest is room for the game's reaction on a busy machine
 HUM_RMS_FACTOR=2     # at an edge, RMS at most this many times the hum's in the middle
 MAX_PEAK=0.5         # full scale fraction; the hum stays far below, a wall sound comes near it
 SPIKE_OVER_HUM=3     # a 50 ms window peaking this many times above the hum's peak is a spike
