@@ -51,8 +51,10 @@ TEST_F(NewGame, HeldButtonMustBeReleasedAndACloseEndsAWaitUnderWay) {
     mouse_up = false;
     waiting = std::async(std::launch::async, [] { return wait_for_click_or_escape(); });
     EXPECT_EQ(waiting.wait_for(30ms), std::future_status::timeout);
+    // Released for as long as a hand does: the wait looks every 10 ms, and a busy machine may
+    // keep it from looking for a good part of that.
     mouse_b = 0;
-    std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(200ms);
     mouse_b = 1;
     ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(waiting.get());
