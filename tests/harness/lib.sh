@@ -264,7 +264,8 @@ start_game_alone() {
     local i sockets
     for i in $(seq 1 600); do
         game_running || return 0
-        sockets=$(find "/proc/$GAME_PID/fd" -lname 'socket:*' 2>/dev/null | wc -l)
+        # The game may end meanwhile, and find then fails: that is no failure of the harness.
+        sockets=$({ find "/proc/$GAME_PID/fd" -lname 'socket:*' 2>/dev/null || true; } | wc -l)
         [ "$sockets" -lt 2 ] || return 0
         sleep 0.05
     done
