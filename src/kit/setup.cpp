@@ -7,6 +7,7 @@
 #include <loadpng.h>
 #include <X11/Xlib.h>
 #include <cstdlib>
+#include <string>
 
 namespace ol {
 
@@ -20,23 +21,42 @@ static void mark_shut_down() {
     allegro_running = false;
 }
 
+static std::string failure_reason;
+
+// Notes the step that failed, with Allegro's own words where it has any; returns false.
+static bool failed(const char* step) {
+    failure_reason = step;
+    if (allegro_error[0] != '\0') {
+        failure_reason += ": ";
+        failure_reason += allegro_error;
+    }
+    return false;
+}
+
 bool Setup::SetupProgram(bool keyboard, bool mouse, bool timer, void (*afterInit)()) {
     if (allegro_running)
         return true;
+    failure_reason.clear();
     // Without an X display allegro_init fails, and going on would crash in install_timer.
-    if (allegro_init() != 0)
+    if (allegro_init() != 0) {
+        // Allegro says nothing when it cannot reach the X server; the display it tried tells.
+        failed("allegro_init");
+        const char* display = std::getenv("DISPLAY");
+        failure_reason += display != nullptr ? std::string(" (X display \"") + display + "\")"
+                                             : std::string(" (DISPLAY is not set)");
         return false;
+    }
     if (afterInit != nullptr)
         afterInit();
     if (install_allegro_gl() != 0)
-        return false;
+        return failed("install_allegro_gl");
     if (keyboard && install_keyboard() != 0)
-        return false;
+        return failed("install_keyboard");
     if (timer && install_timer() != 0)
-        return false;
+        return failed("install_timer");
     // install_mouse reports the number of buttons, or -1 without a mouse.
     if (mouse && install_mouse() < 0)
-        return false;
+        return failed("install_mouse");
     register_png_file_type();
     allegro_running = true;
     atexit(mark_shut_down);
@@ -120,6 +140,10 @@ bool Setup::SetupScreen(int width, int height, bool fullscreen, int colorDepth, 
     prepare_2d_state(width, height);
     screen_open = true;
     return true;
+}
+
+const std::string& Setup::FailureReason() {
+    return failure_reason;
 }
 
 bool Setup::IsScreenOpen() {

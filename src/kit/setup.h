@@ -14,6 +14,10 @@ class Setup {
     static bool SetupProgram(bool keyboard = true, bool mouse = true, bool timer = true,
                              void (*afterInit)() = nullptr);
 
+    // Why the last SetupProgram returned false, in one line: the step that failed and, where
+    // Allegro said anything, its allegro_error. Empty when it has not failed.
+    static const std::string& FailureReason();
+
     // A double-buffered OpenGL screen. Full screen where the X server can switch modes,
     // otherwise a window of the same size; where the server has no video-mode extension
     // the window is opened straight away, without a full-screen attempt. Leaves 2D pixel

@@ -5,6 +5,12 @@
 // of the game's end is closed: when the game's process has ended, in any way (the end is
 // close-on-exec, so no program the game starts keeps it open). PR_SET_PDEATHSIG adds a
 // SIGTERM when the game's main thread ends, should anything else hold the game's end.
+//
+// The game writes one byte once its own X connection is open. Until then a guard that has
+// nothing to guard keeps its connection open: an X server that resets when its last client
+// leaves (the default, as with a plain Xvfb) hangs up on a client that connects during the
+// reset, and when the guard's connection was the last one, that client was the game starting
+// (about one start in sixty ended with "Error during the program startup!").
 #include "display_guard.h"
 
 #include <X11/Xlib.h>
@@ -30,6 +36,7 @@ static const unsigned guard_restore_timeout_s = 5; // seconds
 // How often the guard looks whether the game is still its parent once a SIGTERM has come.
 static const int guard_parent_check_ms = 100; // milliseconds
 static const char guard_ready_byte = 'r';
+static const char game_connected_byte = 'c';
 
 // The game's end of the socket pair (-1: no guard); never closed by the game, the process's
 // end closes it. The guard's id, to collect it when it ends early. Set by start_display_guard,
@@ -126,8 +133,9 @@ static bool note_desktop_mode(Display* display, int screen, XF86VidModeModeInfo&
 // the guard handed to another parent. PR_SET_PDEATHSIG fires when the game's main thread ends,
 // which may be before the rest of the game (its other threads, a core dump) and so before the
 // end of file; and the socket may be held open by something the game left behind. From the
-// first SIGTERM on the guard therefore also looks at its parent every so often.
-static void wait_for_game_end(int socket, pid_t game) {
+// first SIGTERM on the guard therefore also looks at its parent every so often. With
+// until_connected it also returns once the game says its own X connection is open.
+static void wait_for_game(int socket, pid_t game, bool until_connected) {
     for (;;) {
         pollfd watch = {socket, POLLIN, 0};
         const int n = poll(&watch, 1, guard_asked_to_end ? guard_parent_check_ms : -1);
@@ -135,10 +143,19 @@ static void wait_for_game_end(int socket, pid_t game) {
             char byte;
             if (read(socket, &byte, 1) <= 0)
                 return; // end of file (or a broken socket): the game is gone
+            if (until_connected && byte == game_connected_byte)
+                return;
         }
         if (guard_asked_to_end && getppid() != game)
             return;
     }
+}
+
+// Ends a guard whose X connection is open but that has nothing to guard, once its connection
+// can no longer be the server's last (see the top of the file).
+[[noreturn]] static void end_once_game_connected(int socket, pid_t game) {
+    wait_for_game(socket, game, true);
+    _exit(0);
 }
 
 [[noreturn]] static void run_guard(int socket, pid_t game, int game_width, int game_height) {
@@ -167,17 +184,18 @@ static void wait_for_game_end(int socket, pid_t game) {
         _exit(0);
     int event_base = 0, error_base = 0;
     if (!XF86VidModeQueryExtension(display, &event_base, &error_base))
-        _exit(0); // the server cannot switch modes: nothing to guard
+        end_once_game_connected(socket, game); // the server cannot switch modes: nothing to guard
     const int screen = DefaultScreen(display);
     XF86VidModeModeInfo desktop = {};
     if (!note_desktop_mode(display, screen, desktop))
-        _exit(0);
+        end_once_game_connected(socket, game);
     if (desktop.hdisplay == game_width && desktop.vdisplay == game_height)
-        _exit(0); // the desktop already has the game's mode: nothing will change
+        end_once_game_connected(socket,
+                                game); // the desktop has the game's mode: nothing will change
     if (send(socket, &guard_ready_byte, 1, MSG_NOSIGNAL) != 1)
         _exit(0); // the game is gone already, before any full screen
 
-    wait_for_game_end(socket, game);
+    wait_for_game(socket, game, false);
     alarm(guard_restore_timeout_s);
     int dot_clock = 0;
     XF86VidModeModeLine now;
@@ -213,6 +231,12 @@ void start_display_guard(int game_width, int game_height) {
 void wait_for_display_guard() {
     if (guard_socket < 0 || guard_pid < 0)
         return;
+    // The game's own X connection is open: the guard's may close now. A guard that has ended
+    // already refuses the byte, which changes nothing.
+    ssize_t sent;
+    do
+        sent = send(guard_socket, &game_connected_byte, 1, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
     pollfd ready = {guard_socket, POLLIN, 0};
     int n;
     do

@@ -6,8 +6,11 @@
 // and with the game otherwise: it never outlives it.
 //   start_display_guard(w, h)  first thing in main (one thread, no X connection yet); w x h is
 //                              the mode full screen sets
-//   wait_for_display_guard()   before the screen is opened: returns once the guard has noted
-//                              the desktop's mode or has ended (at most a few seconds)
+//   wait_for_display_guard()   once the game's own X connection is open (allegro_init) and
+//                              before the screen is opened: returns once the guard has noted
+//                              the desktop's mode or has ended (at most a few seconds); until
+//                              this call a guard with nothing to guard keeps its X connection,
+//                              lest the server reset as the game connects
 #pragma once
 
 void start_display_guard(int game_width, int game_height);

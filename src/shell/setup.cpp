@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 using namespace ol;
 
@@ -64,7 +65,9 @@ void setup() {
     // Allegro's handlers are in force from allegro_init until ours replace them right after.
     remember_inherited_handlers();
     if (!Setup::SetupProgram(true, true, true, install_signal_handlers)) {
-        show_fatal_message("Error during the program startup!");
+        // The reason on a line of its own, after the message that says it failed.
+        const std::string text = "Error during the program startup!\n" + Setup::FailureReason();
+        show_fatal_message(text.c_str());
         exit(-1);
     }
     Setup::SetWindowNames(window_title, window_instance, window_class);

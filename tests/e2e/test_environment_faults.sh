@@ -27,13 +27,29 @@ play_a_little() {
     quit_with_escape 1 30
 }
 
+# HOW: "unset" (no DISPLAY at all) or "unreachable" (a display no server answers on). Either
+# way the start fails at once, with the message and, on the next line, the step that failed and
+# the display it tried.
 no_display_case() {
-    with_game_env start_game_without_display
+    local how=$1 expected
+    if [ "$how" = unset ]; then
+        with_game_env start_game_without_display
+        expected="allegro_init (DISPLAY is not set)"
+    else
+        # Display numbers are handed out from 0 up: nothing listens this high.
+        export DISPLAY=:65000
+        with_game_env start_game
+        expected='allegro_init (X display ":65000")'
+    fi
     wait_game_exit 30 || fail "the game did not end without a display"
     stderr_clean || fail "crash or sanitizer report without a display"
     [ "$GAME_STATUS" = 255 ] || fail "status $GAME_STATUS without a display, expected 255 (139 or 134: a crash)"
     grep -qx 'Error during the program startup!' "$WORK/game.out" ||
         fail "the start-up message is not a line of its own on standard output: '$(cat "$WORK/game.out")'"
+    local reason
+    reason=$(grep -A1 -x 'Error during the program startup!' "$WORK/game.out" | sed -n 2p)
+    [ "$reason" = "$expected" ] ||
+        fail "the line after the start-up message is '$reason', expected '$expected'"
     ! ls "$WORK/game"/core* >/dev/null 2>&1 || fail "a core file was written"
 }
 
@@ -95,7 +111,8 @@ writable_case() {
     [ -s "$WORK/game/screenshot.png" ] || fail "no screenshot.png in a writable folder"
 }
 
-run_case "no display" no_display_case
+run_case "no display" no_display_case unset
+run_case "a display no server answers on" no_display_case unreachable
 run_case "no sound: no ALSA configuration" no_sound_case no-config
 run_case "no sound: ALSA pointing at a missing card" no_sound_case no-card
 run_case "writable folder (the probe)" writable_case

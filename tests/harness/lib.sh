@@ -20,6 +20,8 @@
 #                    sync, instead of uncapped: the frame pacer KELVO_FRAME_PACER (a library) is
 #                    preloaded into it. Not for the sanitized game (its runtime must come first).
 #   KELVO_SWEEP_POINTER  the harness tool that sweeps the pointer at a steady speed (sweep_pointer)
+#   E2E_XVFB_RESETS  if set, Xvfb resets whenever its last client leaves, as a plain Xvfb (and an X
+#                    server's default) does; start such a game with start_game_alone
 #   E2E_X_SERVER     "xorg-dummy" for a real X server where full screen works: Xorg with the dummy
 #                    video driver, a 1280x1024 desktop that also offers 800x600 (needs root; the
 #                    test fails when it cannot start). Otherwise Xvfb, where full screen never works.
@@ -186,9 +188,12 @@ EOF
     else
         # -noreset: by default the server resets whenever its last client leaves, and a client
         # that connects during that reset is hung up on (the game then fails to start). xdotool
-        # and import come and go all the time, so the server must not reset.
+        # and import come and go all the time, so the server must not reset, unless a test
+        # asks for it (E2E_XVFB_RESETS) and starts the game when no client of its own is there.
+        local reset=-noreset
+        [ -z "${E2E_XVFB_RESETS:-}" ] || reset=""
         # shellcheck disable=SC2086 # E2E_XVFB_ARGS: further server options, word by word
-        Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-${SCREEN_W}x${SCREEN_H}x24}" -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
+        Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-${SCREEN_W}x${SCREEN_H}x24}" -nolisten tcp $reset ${E2E_XVFB_ARGS:-} 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
         E2E_XVFB_PID=$!
     fi
     local i
@@ -271,6 +276,40 @@ start_game() {
     fi
     GAME_PID=$!
     echo "$GAME_PID" >>"$WORK/.pids"
+}
+
+# start_game_alone [args...]: start_game on a server that resets (E2E_XVFB_RESETS) as a player's
+# plain Xvfb does, with no client of the harness connected while the game connects: only the
+# game's own connections come and go then. Waits a second first (a reset the last client's
+# leaving began is over by then), and returns once the game holds its X connection (a second
+# socket beside its guard's) or has ended, so that the harness's clients never race it.
+# Every harness client must have ended before the call (none runs in the background).
+start_game_alone() {
+    [ -n "${E2E_XVFB_RESETS:-}" ] || fail "start_game_alone needs E2E_XVFB_RESETS"
+    sleep 1
+    start_game "$@"
+    local i sockets
+    for i in $(seq 1 600); do
+        game_running || return 0
+        # The game may end meanwhile, and find then fails: that is no failure of the harness.
+        sockets=$({ find "/proc/$GAME_PID/fd" -lname 'socket:*' 2>/dev/null || true; } | wc -l)
+        [ "$sockets" -lt 2 ] || return 0
+        sleep 0.05
+    done
+    fail "the game held no X connection after 30 s"
+}
+
+# escape_until_ended TIMEOUT: presses Escape (one xdotool connection from press to release, so
+# the game's leaving never makes a resetting server's last client the harness's) every 2 s
+# until the game has ended; then as wait_game_exit. 1 on time-out.
+escape_until_ended() {
+    local timeout=$1 start=$SECONDS
+    while game_running; do
+        xdotool keydown Escape sleep "$HOLD_TIME" keyup Escape 2>/dev/null || true
+        wait_game_exit 2 && return 0
+        [ $((SECONDS - start)) -lt "$timeout" ] || return 1
+    done
+    wait_game_exit 1
 }
 
 # start_game_with_window [args...]: start_game, then fails the test unless the game's window
