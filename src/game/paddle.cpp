@@ -4,12 +4,12 @@
 #include "paddle.h"
 
 #include "../kit/bitmap.h"
+#include "../random/random.h"
 #include "../render/arena.h"
 #include "../render/pictures.h"
 #include "../sound/sound_effects.h"
 #include "../timing/frame_time.h"
 #include "ball.h"
-#include "random.h"
 #include "rules.h"
 
 #include <allegro.h>

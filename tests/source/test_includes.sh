@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The modules depend one way: shell -> render -> game, and everything -> kit, timing, sound.
+# The modules depend one way: shell -> render -> game, and everything -> kit, timing, sound,
+# random.
 # Checks every project include under src/ against that, and that no header includes itself
 # through others.
 #   test_includes.sh <src folder>
@@ -14,11 +15,10 @@ allowed_from() {
     render) echo "game/ kit/ sound/ timing/ shell/globals.h" ;;
     # The game step ends with the arena colour and reads the arena's size, the mouse mapping
     # reads the paddle picture's size, and the rules write the log.
-    game) echo "kit/ sound/ timing/ render/arena.h render/pictures.h shell/globals.h" ;;
-    # The strikes' pitch is drawn from the game's random helpers.
-    sound) echo "kit/ timing/ game/random.h" ;;
+    game) echo "kit/ sound/ timing/ random/ render/arena.h render/pictures.h shell/globals.h" ;;
+    sound) echo "kit/ timing/ random/" ;;
     timing) echo "kit/" ;;
-    kit) echo "" ;;
+    kit | random) echo "" ;;
     *) echo "unknown" ;;
     esac
 }
