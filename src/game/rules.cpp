@@ -6,6 +6,7 @@
 #include "../shell/globals.h"
 #include "../sound/sound_effects.h"
 #include "../timing/frame_time.h"
+#include "arena_size.h"
 #include "ball.h"
 #include "paddle.h"
 
@@ -127,7 +128,7 @@ static void play_step() {
             ball.serve(ball.x, ball.y,
                        (float)(serve_base_speed - level_value() * serve_speed_per_level));
             ball.waiting_for_serve = false;
-            play_player_deflect_sound((arena.width / 2 + player.x) / arena.width);
+            play_player_deflect_sound((arena_width / 2 + player.x) / arena_width);
         }
         mouse_up = false;
     } else if (mouse_b == 0) {

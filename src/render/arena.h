@@ -1,12 +1,8 @@
-// The box the game is played in: 600 wide, 450 high, from z = 0 to z = -700.
+// The box the game is played in, as drawn: its size is the game's (game/arena_size.h).
 #pragma once
 
+#include "../game/arena_size.h"
 #include "../kit/rgba.h"
-
-// The box's size, world units; depth is the z of the far face.
-const float arena_width = 600;
-const float arena_height = 450;
-const float arena_depth = -700;
 
 class arena_class {
   public:
