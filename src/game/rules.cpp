@@ -2,7 +2,6 @@
 // countdown, and the play step that moves the paddles, serves and flies the ball.
 #include "rules.h"
 
-#include "../render/arena.h"
 #include "../shell/globals.h"
 #include "../sound/sound_effects.h"
 #include "../timing/frame_time.h"
@@ -162,8 +161,6 @@ void logic() {
     } else {
         play_step();
     }
-
-    update_arena_color();
 }
 
 void start_new_game() {

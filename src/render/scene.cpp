@@ -185,6 +185,7 @@ static void save_screenshot() {
 
 // The world from back to front and the heads-up display.
 static void draw_world_and_hud() {
+    update_arena_color(); // the level's colour, whatever step or wait changed the level last
     arena.draw();
     // The frame through the ball shows its depth. Where it coincides with a face (the waiting
     // ball lies on the near one) that face is already drawn: drawing it again would only

@@ -89,9 +89,9 @@ class Scene : public ::testing::Test {
 
     null_platform::RecordingMixer mixer;
 
-    // What the frame loop does around the drawing, minus the flip.
+    // What the frame loop does around the drawing, minus the flip. The drawing works out the
+    // arena's colour from the level itself.
     static Screen frame() {
-        update_arena_color();
         clear_screen();
         draw_screen();
         return Screen();
