@@ -3,9 +3,7 @@
 // are in render/ball_and_paddles.cpp.
 #include "paddle.h"
 
-#include "../kit/bitmap.h"
 #include "../random/random.h"
-#include "../render/pictures.h"
 #include "../sound/sound_effects.h"
 #include "../timing/frame_time.h"
 #include "arena_size.h"
@@ -24,6 +22,10 @@ static const float super_curve_bonus_points = 300;
 static const float difficulty_step = 0.001f; // per point the player wins
 static const float point_pause = 75;         // frames at deltaTime 1
 static const float max_follow_share = 1;     // of the gap the computer may close in one frame
+
+// The paddle picture's size as loaded, pixels; 0 x 0 until then or when it failed to load.
+static int paddle_picture_w = 0;
+static int paddle_picture_h = 0;
 
 paddle_class player(0);
 paddle_class enemy(arena_depth);
@@ -139,6 +141,11 @@ void map_mouse_to_arena(int mx, int my, int picture_w, int picture_h, float* pad
     *paddle_y = (py / SCREEN_H) * (arena_height - picture_h);
 }
 
+void set_paddle_picture_size(int w, int h) {
+    paddle_picture_w = w;
+    paddle_picture_h = h;
+}
+
 void map_mouse_to_paddle(int mx, int my, float* paddle_x, float* paddle_y) {
-    map_mouse_to_arena(mx, my, paddle_img.Width(), paddle_img.Height(), paddle_x, paddle_y);
+    map_mouse_to_arena(mx, my, paddle_picture_w, paddle_picture_h, paddle_x, paddle_y);
 }

@@ -63,7 +63,7 @@ class Scene : public ::testing::Test {
         if (!LargeFont.IsValid())
             LargeFont.Load(data_file("fonts/scifi2k2.ttf").c_str(), font_size, font_size,
                            ol::Rgba::WHITE, 0, true);
-        paddle_img.Load(data_file("images/paddle.tga").c_str(), 0);
+        load_paddle_picture(data_file("images/paddle.tga").c_str());
         ball_img.Load(data_file("images/ball.tga").c_str(), 0);
         life_img.Load(data_file("images/life.bmp").c_str(), 0);
         set_colors();

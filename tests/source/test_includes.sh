@@ -13,8 +13,8 @@ allowed_from() {
     shell) echo "game/ render/ kit/ sound/ timing/" ;;
     # The waits end on a close request, one of the shell's quit flags.
     render) echo "game/ kit/ sound/ timing/ shell/globals.h" ;;
-    # The mouse mapping reads the paddle picture's size, and the rules write the log.
-    game) echo "kit/ sound/ timing/ random/ render/pictures.h shell/globals.h" ;;
+    # The rules write the log.
+    game) echo "kit/ sound/ timing/ random/ shell/globals.h" ;;
     sound) echo "kit/ timing/ random/" ;;
     timing) echo "kit/" ;;
     kit | random) echo "" ;;
