@@ -8,13 +8,13 @@
 #include "../kit/ol.h"
 #include "../render/arena.h"
 #include "../render/pictures.h"
-#include "../render/scene.h"
 #include "../sound/samples.h"
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
 #include "display_guard.h"
 #include "globals.h"
 #include "signals.h"
+#include "waits.h"
 #include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
@@ -122,7 +122,7 @@ static void draw_title() {
     const float x = SCREEN_W / 2 - Kelvo_title_img.Width() / 2;
     const float y = SCREEN_H / 2 - Kelvo_title_img.Height() / 2;
     Kelvo_title_img.Blit(x, y, 1.0f);
-    Canvas::Refresh();
+    show_back_buffer();
 }
 
 void title_screen() {

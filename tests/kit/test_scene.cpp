@@ -16,6 +16,7 @@
 #include "render/scene.h"
 #include "render/fonts.h"
 #include "render/pictures.h"
+#include "shell/frame_loop.h"
 #include "shell/globals.h"
 
 #include <allegro.h>
@@ -93,7 +94,7 @@ class Scene : public ::testing::Test {
     // arena's colour from the level itself.
     static Screen frame() {
         clear_screen();
-        draw_screen();
+        finish_frame();
         return Screen();
     }
 };
@@ -306,7 +307,7 @@ TEST_F(Scene, GameOverWaitsForAFreshClick) {
             key[KEY_ESC] = 1; // let the test end
         }
     });
-    draw_screen();
+    finish_frame();
     returned = true;
     hand.join();
     mouse_b = 0;
@@ -326,7 +327,7 @@ TEST_F(Scene, EscapeLeavesTheGameOverScreen) {
     game_over_counter = 150;
     mouse_up = false;
     key[KEY_ESC] = 1;
-    draw_screen();
+    finish_frame();
     EXPECT_EQ(game_over_counter, 0);
     EXPECT_EQ(player_lives, 4);
     EXPECT_EQ(player_score, 0);

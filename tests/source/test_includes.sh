@@ -21,10 +21,8 @@ declare -A folders_below=(
 # "file included". Any other file including the same header fails.
 against_the_direction="
 game/rules.cpp shell/globals.h
-render/scene.cpp shell/globals.h
 "
 # rules.cpp: the F5 debug line goes to the log, which the shell opens first of all.
-# scene.cpp: the waits end on a close request, one of the shell's quit flags.
 
 # Prints "includer included" for every project include, both relative to src.
 includes() {

@@ -480,7 +480,7 @@ TEST_F(Pause, ReturningClickNeitherServesNorLeavesGameOver) {
             fresh_click_at = rests;
         }
     };
-    draw_screen(); // GAME OVER and its wait
+    finish_frame(); // GAME OVER and its wait
     on_rest = nullptr;
     EXPECT_EQ(rests, fresh_click_at) << "the wait ended on another click than the fresh one";
     EXPECT_EQ(game_over_counter, 0);
@@ -548,7 +548,7 @@ TEST_F(Pause, WaitingScreensAreRedrawnEveryHundredMilliseconds) {
             if (driven_now - start >= 2000)
                 WindowFocus::latest = IN;
         };
-        wait_while_away(record_redraw);
+        stand_still(record_redraw);
         ASSERT_GE(redraw_times.size(), 2u);
         EXPECT_EQ(redraw_times.front(), start);
         for (size_t i = 1; i < redraw_times.size(); i++)
