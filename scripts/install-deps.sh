@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config
           liballegro4-dev liballeggl4-dev libloadpng4-dev libfreetype-dev
-          libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxxf86vm-dev)
+          libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxxf86vm-dev libasound2-dev)
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xauth xdotool imagemagick sox x11-apps mesa-utils
                googletest libgtest-dev libbenchmark-dev util-linux procps

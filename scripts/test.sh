@@ -3,7 +3,7 @@
 #   build/test   the game, unit tests, kit tests on Xvfb, end-to-end tests on Xvfb
 #   build/asan   unit tests and the game with AddressSanitizer + UndefinedBehaviorSanitizer;
 #                the fault and sound end-to-end tests run against that game too
-#   build/tsan   the timer-thread and GAME OVER wait tests under ThreadSanitizer
+#   build/tsan   the timer-thread, GAME OVER wait and sound-stream tests under ThreadSanitizer
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -38,10 +38,10 @@ step "build: thread sanitizer"
 cmake -S "$top" -B "$top/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKELVO_TSAN=ON >/dev/null
 cmake --build "$top/build/tsan" --target unit_tests -j"$jobs"
 
-step "timer-thread and wait tests under the thread sanitizer"
+step "timer-thread, wait and sound-stream tests under the thread sanitizer"
 # A filter that matches nothing passes without running a test (a suite renamed, say), so count
 # what each of its patterns selects first and stop on one that selects none.
-tsan_filter='FpsCounterTest.*:*/FpsRateChangeTest.*:*/TickThreadTest.*:GameOverScreen.*'
+tsan_filter='FpsCounterTest.*:*/FpsRateChangeTest.*:*/TickThreadTest.*:GameOverScreen.*:SoundStreamTest.*:*/StallingDeviceTest.*:*/SoundDriverTest.*'
 IFS=: read -ra tsan_patterns <<<"$tsan_filter"
 for pattern in "${tsan_patterns[@]}"; do
     selected=$("$top/build/tsan/tests/unit_tests" --gtest_list_tests --gtest_filter="$pattern" |

@@ -3,6 +3,8 @@
 
 // Half side of the ball's square collision box, world units; the ball picture is twice this.
 const float serve_radius = 27.5f;
+// The same for the first rally of each game, whose ball is larger.
+const float first_rally_radius = serve_radius + 5.0f;
 
 class ball_class {
   public:

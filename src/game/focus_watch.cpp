@@ -10,7 +10,10 @@ void focus_watch_class::update() {
     const ol::WindowFocus::Note note = ol::WindowFocus::Latest();
     if (note == ol::WindowFocus::IN)
         in_seen_ = true;
-    const bool asked_away = note == ol::WindowFocus::OUT && in_seen_;
+    if (note_overruled_ &&
+        (note != ol::WindowFocus::OUT || ol::WindowFocus::notes.load() != overruled_notes_))
+        note_overruled_ = false;
+    const bool asked_away = note == ol::WindowFocus::OUT && in_seen_ && !note_overruled_;
     if (asked_away == away_) {
         change_pending_ = false;
         return;
@@ -26,6 +29,26 @@ void focus_watch_class::update() {
     change_pending_ = false;
     if (!away_)
         returned_ = true;
+}
+
+void focus_watch_class::look_at_buttons(int buttons) {
+    if (!away_) {
+        buttons_up_ = false;
+        return;
+    }
+    if (buttons == 0) {
+        buttons_up_ = true;
+        return;
+    }
+    // A return already noted ends the away state itself, a moment later (see return_after_ms).
+    if (!buttons_up_ || ol::WindowFocus::Latest() != ol::WindowFocus::OUT)
+        return;
+    away_ = false;
+    returned_ = true;
+    change_pending_ = false;
+    buttons_up_ = false;
+    note_overruled_ = true;
+    overruled_notes_ = ol::WindowFocus::notes.load();
 }
 
 bool focus_watch_class::take_return() {

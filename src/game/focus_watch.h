@@ -21,6 +21,12 @@ class focus_watch_class {
     bool away() const { return away_; }
     // True once after each return from away.
     bool take_return();
+    // The mouse buttons as the waits see them. While away and the latest note says so, a
+    // press after all buttons were up is a click that reached the window (a grab by another
+    // program, a locked screen's, keeps clicks from it): the player is back, as if the note of
+    // the return had come, which can be lost. The note that said away then counts no more; a
+    // newer note does.
+    void look_at_buttons(int buttons);
     // As at start: never in, not away, nothing pending.
     void reset();
 
@@ -29,7 +35,10 @@ class focus_watch_class {
     bool away_ = false;
     bool returned_ = false;
     bool change_pending_ = false;
-    long long change_since_ = 0; // clock_ms() when the pending change was first seen
+    long long change_since_ = 0;   // clock_ms() when the pending change was first seen
+    bool buttons_up_ = false;      // all buttons seen up while away
+    bool note_overruled_ = false;  // a click ended the away state the latest note still tells
+    unsigned overruled_notes_ = 0; // how many notes there were then
 };
 
 extern focus_watch_class focus_watch;

@@ -17,8 +17,7 @@
 
 static const float start_difficulty = 0.024f;
 static const float start_lives = 4;
-static const float first_rally_radius = 32.5f; // world units, the first rally of each game
-static const double serve_base_speed = -10;    // world units per frame at level value 0
+static const double serve_base_speed = -10; // world units per frame at level value 0
 static const double serve_speed_per_level = 0.5;
 static const float game_over_countdown = 150; // frames at deltaTime 1
 static const float hum_curve_limit = 100;     // paddle curve above which the hum is no louder
@@ -29,6 +28,11 @@ static const double still_paddle_hum = 0.1;
 static const float debug_difficulty_step = 0.0001f; // per frame at deltaTime 1, keypad plus held
 static const float follow_factor = 3;               // computer's follow speed per difficulty
 static const float max_flight_step = 1;             // frames at deltaTime 1 per step of flight
+// Frames by which a frame may outlast max_flight_step and still be flown in one step. A display
+// at 59.94 Hz, or the frame-rate counter's whole milliseconds at 60 Hz, give frames of 1.001 or
+// 1.0012: flown as two half steps they would turn the ball at a face or a wall up to a frame
+// early and let the computer close less of its gap.
+static const float flight_step_slack = 0.01f;
 static const int max_flight_steps = 8; // per pass; the frame loop never gives more than 4 frames
 
 float difficulty_level = start_difficulty;
@@ -92,15 +96,16 @@ static void lay_ball_on_player() {
     ball.ride_on(player.x, player.y);
 }
 
-// The ball's flight and the computer's paddle. A slow frame (more than one frame at 60 per
-// second) is flown in as many equal steps of at most one frame, so that the ball takes the
-// path it takes at 60 frames per second instead of cutting its curves short; a point decided
-// in one of them ends the frame's flight, as the pause would.
+// The ball's flight and the computer's paddle. A slow frame (clearly more than one frame at 60
+// per second) is flown in as many equal steps of at most about one frame, so that the ball
+// takes the path it takes at 60 frames per second instead of cutting its curves short; a point
+// decided in one of them ends the frame's flight, as the pause would.
 static void fly_ball_and_computer() {
     const float frame_time = deltaTime;
     int steps = 1;
-    if (frame_time > max_flight_step)
-        steps = (int)std::min(std::ceil(frame_time / max_flight_step), (float)max_flight_steps);
+    if (frame_time > max_flight_step + flight_step_slack)
+        steps = (int)std::min(std::ceil(frame_time / max_flight_step - flight_step_slack),
+                              (float)max_flight_steps);
     deltaTime = frame_time / steps; // what the flight reads as the step's time scale
     for (int i = 0; i < steps && !(win_lose_counter > 0); i++) {
         update_ball_arena();

@@ -12,14 +12,17 @@ static_assert(std::atomic<int>::is_always_lock_free,
               "the focus note is stored from Allegro's event thread");
 
 std::atomic<int> WindowFocus::latest{WindowFocus::UNKNOWN};
+std::atomic<unsigned> WindowFocus::notes{0};
 
 // On Allegro's X event thread: only the note.
 static void on_switch_in() {
     WindowFocus::latest.store(WindowFocus::IN);
+    WindowFocus::notes.fetch_add(1);
 }
 
 static void on_switch_out() {
     WindowFocus::latest.store(WindowFocus::OUT);
+    WindowFocus::notes.fetch_add(1);
 }
 
 // Asked on a connection of our own: Allegro's is read by its event thread all the while. The

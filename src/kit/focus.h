@@ -23,6 +23,8 @@ class WindowFocus {
 
     // Written by the callbacks (and by tests, as the callbacks would).
     static std::atomic<int> latest;
+    // How many notes the callbacks have stored: a note the same as the one before still counts.
+    static std::atomic<unsigned> notes;
 };
 
 } // namespace ol

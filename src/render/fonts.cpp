@@ -6,8 +6,8 @@
 #include "../kit/ol.h"
 #include <allegro.h>
 
-static const char* const font_file = "fonts/scifi2k2.ttf";
-static const int small_font_size = 20; // glyph width and height, pixels
+const char* const font_file = "fonts/scifi2k2.ttf";
+const int small_font_size = 20; // glyph width and height, pixels
 
 int font_size = 35;
 ol::TextRenderer LargeFont;

@@ -6,10 +6,13 @@
 #include "../game/paddle.h"
 #include "../kit/ol.h"
 
-ol::Bitmap paddle_img;
-ol::Bitmap ball_img;
-ol::Bitmap life_img;
-ol::Bitmap Kelvo_title_img;
+#define DEFINE_PICTURE(bitmap, file) ol::Bitmap bitmap;
+PICTURE_TABLE(DEFINE_PICTURE)
+#undef DEFINE_PICTURE
+
+#define PICTURE_TABLE_ROW(bitmap, file) {file, &bitmap},
+const picture_row picture_table[picture_count] = {PICTURE_TABLE(PICTURE_TABLE_ROW)};
+#undef PICTURE_TABLE_ROW
 
 bool load_paddle_picture(const char* filename) {
     const bool loaded = paddle_img.Load(filename, 0);
@@ -18,8 +21,8 @@ bool load_paddle_picture(const char* filename) {
 }
 
 void load_pictures() {
-    load_paddle_picture("images/paddle.tga");
-    ball_img.Load("images/ball.tga", 0);
-    life_img.Load("images/life.bmp", 0);
-    Kelvo_title_img.Load("images/Kelvo_title2.bmp", 0);
+    for (const picture_row& row : picture_table)
+        row.bitmap->Load(row.file, 0);
+    // The mouse mapping keeps the paddle picture inside the walls by its size.
+    set_paddle_picture_size(paddle_img.Width(), paddle_img.Height());
 }

@@ -6,10 +6,31 @@ namespace ol {
 class Bitmap;
 } // namespace ol
 
-extern ol::Bitmap paddle_img;
-extern ol::Bitmap ball_img;
-extern ol::Bitmap life_img;
-extern ol::Bitmap Kelvo_title_img;
+// One row per picture: its bitmap (a global of that name) and its file, found beside the
+// executable. The order is the loading order.
+// clang-format off
+#define PICTURE_TABLE(row)                             \
+    row(paddle_img,      "images/paddle.tga")          \
+    row(ball_img,        "images/ball.tga")            \
+    row(life_img,        "images/life.bmp")            \
+    row(Kelvo_title_img, "images/Kelvo_title2.bmp")
+// clang-format on
+
+#define DECLARE_PICTURE(bitmap, file) extern ol::Bitmap bitmap;
+PICTURE_TABLE(DECLARE_PICTURE)
+#undef DECLARE_PICTURE
+
+#define COUNT_PICTURE_ROW(bitmap, file) +1
+constexpr int picture_count = 0 PICTURE_TABLE(COUNT_PICTURE_ROW);
+#undef COUNT_PICTURE_ROW
+
+struct picture_row {
+    const char* file;
+    ol::Bitmap* bitmap;
+};
+
+// The rows of PICTURE_TABLE, for whatever goes through every picture (the loader, the tests).
+extern const picture_row picture_table[picture_count];
 
 // A picture that fails to load stays empty (0 x 0); nothing looks, it is simply not drawn.
 void load_pictures();

@@ -9,6 +9,7 @@
 #include "../render/arena.h"
 #include "../render/pictures.h"
 #include "../sound/samples.h"
+#include "../sound/sound_driver.h"
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
 #include "display_guard.h"
@@ -72,6 +73,7 @@ void setup() {
         Setup::SetWindowIcon(window_icons, sizeof window_icons / sizeof window_icons[0]);
     else
         allegro_message("Error while trying to set graphics mode!");
+    register_sound_driver(); // the game's own stream first, Allegro's drivers after it
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) {
         allegro_message("Error initialising sound system\n%s\n", allegro_error);
         exit(-1);
@@ -112,7 +114,7 @@ void open_program() {
 // window's focus tells. Where it cannot be watched the game plays on as if always watched.
 void watch_focus() {
     if (Setup::IsScreenOpen() && !WindowFocus::Watch())
-        printf("unable to watch the window's focus: the game will not pause when left.\n");
+        fprintf(stderr, "unable to watch the window's focus: the game will not pause when left.\n");
 }
 
 // The title picture on a black screen, shown.

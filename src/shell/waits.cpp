@@ -33,6 +33,7 @@ void (*rest_between_looks)() = sleep_between_looks;
 
 bool must_stand_still() {
     focus_watch.update();
+    focus_watch.look_at_buttons(mouse_b); // a click on the window brings the player back too
     return focus_watch.away();
 }
 

@@ -14,8 +14,9 @@ extern void (*show_back_buffer)();
 // Waits, resting 10 ms between looks, for a fresh left click (after all buttons were up) or
 // Escape: true then. False when a close request ended the wait. Calls redraw (when given)
 // every waiting_redraw_ms; it draws the whole screen and shows it. While the game stands
-// still (must_stand_still) clicks count for nothing and the hum is silent; when it goes on,
-// the click latch closes, so the click that brought the focus back does not count either.
+// still (must_stand_still) the hum is silent and a click only brings the player back; when
+// it goes on, the click latch closes, so the click that brought the focus (or the player)
+// back does not count.
 bool wait_for_click_or_escape(void (*redraw)() = nullptr);
 // The rest between two looks of the waits: a 10 ms sleep. Called on the waiting thread, so a
 // test that puts its own here sees the frame loop's state (the frame-rate counter's pause)
@@ -23,13 +24,15 @@ bool wait_for_click_or_escape(void (*redraw)() = nullptr);
 extern void (*rest_between_looks)();
 
 // Whether the game must stand still now: the player is away (game/focus_watch.h). Looks at the
-// window's focus each call. Another reason (a pause key, say) is one more term here.
+// window's focus and the mouse buttons each call (a click on the window while away brings the
+// player back, as the focus would). Another reason (a pause key, say) is one more term here.
 bool must_stand_still();
 // The paused frame (render/scene.h), shown.
 void show_paused_screen();
 // The pause: the frame-rate counter paused, the hum silent, the frozen frame drawn and then
 // redrawn (by redraw) every waiting_redraw_ms, resting between looks, until nothing keeps the
-// game still or a close is requested. Then the counter and the hum go on; the click latch is
-// closed and the player's paddle forgets its path, so that neither the click that brought
-// the focus back nor the paddle's jump to where the mouse now is counts.
+// game still (the focus is back, or a click on the window) or a close is requested. Then the
+// counter and the hum go on; the click latch is closed and the player's paddle forgets its path, so
+// that neither the click that brought the focus back nor the paddle's jump to where the mouse now
+// is counts.
 void stand_still(void (*redraw)() = show_paused_screen);

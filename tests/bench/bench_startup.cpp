@@ -7,6 +7,10 @@
 // compiled shaders in ~/.cache/mesa_shader_cache; MESA_SHADER_CACHE_DISABLE=true shows a first
 // start on a fresh machine.
 #include "kit/ol.h"
+#include "render/fonts.h"
+#include "render/pictures.h"
+#include "sound/samples.h"
+#include "sound/sound_driver.h"
 
 #include <allegro.h>
 #include <alleggl.h>
@@ -17,15 +21,7 @@
 #include <string>
 #include <unistd.h>
 
-static const int SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600;    // pixels
-static const int LARGE_FONT_SIZE = 35, SMALL_FONT_SIZE = 20; // pixels, as the game loads them
-
-static const char* const PICTURES[] = {"images/paddle.tga", "images/ball.tga", "images/life.bmp",
-                                       "images/Kelvo_title2.bmp"};
-static const char* const SOUNDS[] = {"sounds/far return.wav",  "sounds/close return.wav",
-                                     "sounds/wall_bounce.wav", "sounds/wall_bounce_far.wav",
-                                     "sounds/paddle.wav",      "sounds/paddle_wet.wav",
-                                     "sounds/win.wav",         "sounds/lose.wav"};
+static const int SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600; // pixels, as the game opens it
 
 static std::string default_data_folder() {
     std::string here = __FILE__;
@@ -67,6 +63,10 @@ static void mark(const char* phase) {
     last_mark = now;
 }
 
+static std::string phase_name(int count, const char* what) {
+    return std::to_string(count) + " " + what;
+}
+
 static void draw_title(ol::Bitmap& title) {
     ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
     title.Blit(float(SCREEN_W / 2 - title.Width() / 2), float(SCREEN_H / 2 - title.Height() / 2));
@@ -93,26 +93,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     mark("OpenGL screen");
+    register_sound_driver();
     install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
     mark("sound driver");
 
-    const std::string font = data + "fonts/scifi2k2.ttf";
-    ol::TextRenderer large, small;
-    large.Load(font.c_str(), LARGE_FONT_SIZE, LARGE_FONT_SIZE, ol::Rgba::WHITE, 0, true);
-    small.Load(font.c_str(), SMALL_FONT_SIZE, SMALL_FONT_SIZE, ol::Rgba(155, 155, 155, 255), 0,
-               true);
+    const std::string font = data + font_file;
+    LargeFont.Load(font.c_str(), font_size, font_size, ol::Rgba::WHITE, 0, true);
+    SmallFont.Load(font.c_str(), small_font_size, small_font_size, ol::Rgba(155, 155, 155, 255), 0,
+                   true);
     mark("two fonts");
 
-    static ol::Bitmap pictures[sizeof PICTURES / sizeof PICTURES[0]];
-    for (size_t i = 0; i < sizeof PICTURES / sizeof PICTURES[0]; i++)
-        pictures[i].Load((data + PICTURES[i]).c_str(), 0);
-    mark("four pictures");
+    for (const picture_row& row : picture_table)
+        row.bitmap->Load((data + row.file).c_str(), 0);
+    mark(phase_name(picture_count, "pictures").c_str());
 
-    for (const char* name : SOUNDS)
-        load_sample((data + name).c_str());
-    mark("eight sounds");
+    for (const sample_row& row : sample_table)
+        *row.handle = load_sample((data + row.file).c_str());
+    mark(phase_name(sample_count, "sounds").c_str());
 
-    ol::Bitmap& title = pictures[3];
+    ol::Bitmap& title = Kelvo_title_img;
     draw_title(title);
     mark("title drawn (first textured draw)");
     ol::Canvas::Refresh();

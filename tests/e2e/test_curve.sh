@@ -2,7 +2,9 @@
 # The curve is the same game uncapped (about 2,000 frames per second here) and at 60 frames per
 # second (a display with vertical sync, stood in for by the frame pacer): a steady sweep of the
 # mouse with F5 held logs the same median paddle curve, and straight serves come back from the
-# computer visibly curved in both.
+# computer visibly curved in both. A flick (the mouse still, then one jump) logs the same curve
+# uncapped and at 60.32 Hz, the standard 800x600 mode's rate, which the frame-rate counter
+# makes a hair under one frame a pass.
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 e2e_setup
@@ -17,16 +19,23 @@ MIN_STRAYED=3      # of RETURNS; with no curve at all a return strays about 10 p
                    # a return too little curve now and then (17 % of them); 3 of 8 fails once in
                    # about 1,500 runs
 
+FLICKS=11
+FLICK_PX=150          # one jump of the mouse: 98.4 units of paddle movement
+FLICK_STILL=0.3       # seconds the mouse stays still before and after each jump
+FLICK_AGREEMENT=20    # per cent
+FLICK_PACE_HZ=${KELVO_FLICK_PACE_HZ:-60.32}
+
 [ -x "${KELVO_SWEEP_POINTER:-}" ] || fail "KELVO_SWEEP_POINTER is not the pointer-sweeping tool"
 
 # ball_centre FILE: prints "x y" of the ball in the near face's frame (the light grey-blue of its
 # picture; the HUD, the white text and the dark paddles are not), or nothing when it is not seen.
 ball_centre() {
-    convert "$1" -crop 598x452+101+74 +repage -scale 50% -depth 8 txt:- 2>/dev/null |
-        awk -F'[ ,:()]+' 'NR > 1 { r = $3 / 255; g = $4 / 255; b = $5 / 255
+    local x0=$((NEAR_LEFT + 1)) y0=$((NEAR_TOP - 1))
+    convert "$1" -crop "$((NEAR_RIGHT - x0 - 1))x$((NEAR_BOTTOM - y0 + 1))+$x0+$y0" +repage -scale 50% -depth 8 txt:- 2>/dev/null |
+        awk -v x="$x0" -v y="$y0" -F'[ ,:()]+' 'NR > 1 { r = $3 / 255; g = $4 / 255; b = $5 / 255
                                    if (r > 0.45 && g > 0.5 && b > 0.6 && b - r > 0.04) {
                                        sx += $1; sy += $2; n++ } }
-                          END { if (n >= 60) printf "%d %d\n", 102 + 2 * sx / n, 75 + 2 * sy / n }'
+                          END { if (n >= 60) printf "%d %d\n", x + 1 + 2 * sx / n, y + 1 + 2 * sy / n }'
 }
 
 # play_mode NAME: one game, uncapped or paced as KELVO_E2E_PACED says: the sweep with F5 held,
@@ -36,13 +45,13 @@ play_mode() {
     local name=$1 point=0 strays=0 pos lives
     start_game_with_window
     leave_title
-    move_mouse 400 300
+    move_mouse "$MID_X" "$MID_Y"
     sleep 0.5
     capture "$WORK/between.png"
 
     note "$name: the mouse swept at $SWEEP_SPEED px/s for $SWEEP_SECONDS s with F5 held"
     key_down F5
-    "$KELVO_SWEEP_POINTER" 100 700 300 "$SWEEP_SPEED" "$SWEEP_SECONDS" || fail "the sweep failed"
+    "$KELVO_SWEEP_POINTER" "$NEAR_LEFT" "$NEAR_RIGHT" "$MID_Y" "$SWEEP_SPEED" "$SWEEP_SECONDS" || fail "the sweep failed"
     key_up F5
 
     note "$name: straight serves, the paddle parked in a corner, the ball where the computer's return ends"
@@ -55,7 +64,7 @@ play_mode() {
         if [ "$lives" = 0 ]; then
             play_to_game_over 10
             click_until 20 arena_shown "$WORK/between.png" || fail "$name: no new game after GAME OVER"
-            move_mouse 400 300
+            move_mouse "$MID_X" "$MID_Y"
             sleep 0.5
             capture "$WORK/between.png"
             continue
@@ -80,7 +89,7 @@ play_mode() {
         pos=$(ball_centre "$WORK/point.png")
         [ -n "$pos" ] || { cp "$WORK/point.png" "$WORK/no_ball_$name.png"; fail "$name: no ball seen at the miss"; }
         read -r x y <<<"$pos"
-        awk -v x="$x" -v y="$y" 'BEGIN { printf "%.0f\n", sqrt((x - 400) ^ 2 + (y - 300) ^ 2) }' >>"$WORK/$name.strays"
+        awk -v x="$x" -v y="$y" -v mx="$MID_X" -v my="$MID_Y" 'BEGIN { printf "%.0f\n", sqrt((x - mx) ^ 2 + (y - my) ^ 2) }' >>"$WORK/$name.strays"
         strays=$((strays + 1))
     done
 
@@ -92,12 +101,43 @@ play_mode() {
     awk '/^abs: / && $2 > 0 { print $2 }' "$WORK/game/program.log" >"$WORK/$name.curves"
 }
 
+# flick_mode NAME: one game, uncapped or paced as KELVO_E2E_PACED says: with F5 held, FLICKS
+# jumps of the mouse, each from a still mouse to a still mouse; leaves the largest curve logged
+# after each in WORK/NAME.flicks (a still paddle logs 0 between them).
+flick_mode() {
+    local name=$1 i x
+    start_game_with_window
+    leave_title
+    move_mouse 325 300
+    sleep 0.5
+    note "$name: $FLICKS flicks of $FLICK_PX px with F5 held"
+    key_down F5
+    for ((i = 0; i < FLICKS; i++)); do
+        sleep "$FLICK_STILL"
+        x=$((i % 2 ? 325 : 325 + FLICK_PX))
+        move_mouse "$x" 300
+    done
+    sleep "$FLICK_STILL"
+    key_up F5
+    press_key Escape
+    wait_game_exit 20 || fail "$name: the game did not end after Escape"
+    awk '/^abs: / { if ($2 > 0) { if ($2 > m) m = $2 } else if (m > 0) { print m; m = 0 } }
+         END { if (m > 0) print m }' "$WORK/game/program.log" >"$WORK/$name.flicks"
+}
+
+# upper_quartile FILE: the value a quarter of the sorted values lie above.
+upper_quartile() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((3 * NR + 3) / 4)] }'; }
+
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 unset KELVO_E2E_PACED
 play_mode uncapped
+flick_mode flick_uncapped
 KELVO_E2E_PACED=1
 play_mode paced
+export KELVO_PACE_HZ=$FLICK_PACE_HZ
+flick_mode flick_paced
+unset KELVO_PACE_HZ
 
 for mode in uncapped paced; do
     n=$(wc -l <"$WORK/$mode.curves")
@@ -112,4 +152,18 @@ m_paced=$(median "$WORK/paced.curves")
 awk -v a="$m_uncapped" -v b="$m_paced" -v p="$MEDIAN_AGREEMENT" \
     'BEGIN { d = a > b ? a - b : b - a; exit !(d <= b * p / 100) }' ||
     fail "median curve $m_uncapped uncapped against $m_paced at 60 frames per second (more than $MEDIAN_AGREEMENT % apart)"
+for mode in flick_uncapped flick_paced; do
+    n=$(wc -l <"$WORK/$mode.flicks")
+    note "$mode: $n flicks, median curve $(median "$WORK/$mode.flicks"), upper quartile $(upper_quartile "$WORK/$mode.flicks"): $(tr '\n' ' ' <"$WORK/$mode.flicks")"
+    [ "$n" -ge $((FLICKS / 2)) ] || fail "$mode: only $n of $FLICKS flicks logged a curve"
+done
+# A paced game that cannot keep up on a busy machine flies some passes of two frames, in which
+# a jump is rightly half the curve (when within the pass it came is not seen), so the paced
+# flicks are judged by their upper quartile; on an idle machine it is their median. Read as a
+# two-frame average, as it was, every paced flick came to half.
+f_uncapped=$(median "$WORK/flick_uncapped.flicks")
+f_paced=$(upper_quartile "$WORK/flick_paced.flicks")
+awk -v a="$f_uncapped" -v b="$f_paced" -v p="$FLICK_AGREEMENT" \
+    'BEGIN { d = a > b ? a - b : b - a; exit !(d <= a * p / 100) }' ||
+    fail "flick curve $f_uncapped uncapped (median) against $f_paced at $FLICK_PACE_HZ Hz (upper quartile; more than $FLICK_AGREEMENT % apart)"
 pass

@@ -12,33 +12,41 @@ source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
 e2e_setup
 
-# file | what it is | where it shows on the waiting-ball screen (x y w h)
-FILES=(
-    "fonts/scifi2k2.ttf|font|"
-    "images/paddle.tga|picture|330 250 140 100"
-    "images/ball.tga|picture|330 250 140 100"
-    "images/life.bmp|picture|20 10 200 60"
-    "images/Kelvo_title2.bmp|title|"
-    "icons/org.kelvo.Kelvo-256.png|picture|"
-    "sounds/far return.wav|sound|"
-    "sounds/close return.wav|sound|"
-    "sounds/wall_bounce.wav|sound|"
-    "sounds/wall_bounce_far.wav|sound|"
-    "sounds/paddle.wav|sound|"
-    "sounds/paddle_wet.wav|sound|"
-    "sounds/win.wav|sound|"
-    "sounds/lose.wav|sound|"
+# Every data file the game reads: whatever lies in its data folders, the licence texts aside.
+# Its kind is its folder's; the icons are pictures that are not on the screen.
+DATA_FOLDERS=(fonts images icons sounds)
+data_files() {
+    (cd "$WORK/game" && find "${DATA_FOLDERS[@]}" -type f ! -name '*.txt' | LC_ALL=C sort)
+}
+kind_of() {
+    case $1 in
+    fonts/*) echo font ;;
+    sounds/*) echo sound ;;
+    *) echo picture ;;
+    esac
+}
+# Pictures that are drawn on the waiting-ball screen, and where (x y w h); the title picture,
+# which is the title screen itself. Any other picture must leave the play screen as it was.
+declare -A DRAWN_AT=(
+    [images/paddle.tga]="$((MID_X - 70)) $((MID_Y - 50)) 140 100"
+    [images/ball.tga]="$((MID_X - 70)) $((MID_Y - 50)) 140 100"
+    [images/life.bmp]="$((LIFE_X - 16)) $((LIFE_Y - 16)) 200 60"
 )
+TITLE=images/Kelvo_title2.bmp
+for f in "${!DRAWN_AT[@]}" "$TITLE"; do
+    [ -f "$WORK/game/$f" ] || fail "$f is named here but is not in the game's data"
+done
 DAMAGES=(missing empty half random)
 
 mkdir -p "$WORK/pristine"
-cp -a "$WORK/game/fonts" "$WORK/game/images" "$WORK/game/sounds" "$WORK/game/icons" "$WORK/pristine/"
-cp "$WORK/game/images/Kelvo_title2.bmp" "$WORK/title_reference.bmp"
+(cd "$WORK/game" && cp -a "${DATA_FOLDERS[@]}" "$WORK/pristine/")
+cp "$WORK/game/$TITLE" "$WORK/title_reference.bmp"
 
-# The intact title picture at (80, 60), whatever the game folder holds now.
+# The intact title picture where the game centres it, whatever the game folder holds now.
+read -r TITLE_AT_X TITLE_AT_Y TITLE_W TITLE_H <<<"$(title_box)"
 intact_title_shown() {
-    local w=640 h=480
-    crop "$1" 80 60 "$w" "$h" "$WORK/.title_region.png"
+    local w=$TITLE_W h=$TITLE_H
+    crop "$1" "$TITLE_AT_X" "$TITLE_AT_Y" "$w" "$h" "$WORK/.title_region.png"
     convert "$WORK/title_reference.bmp" -alpha off "$WORK/.title_ref.png"
     [ "$(compare_images "$WORK/.title_region.png" "$WORK/.title_ref.png" 4)" -le $((w * h / 100)) ]
 }
@@ -60,7 +68,7 @@ play_once() {
     local kind=$1
     rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png" "$WORK/capture.wav"
     clear_messages
-    move_mouse 400 300
+    move_mouse "$MID_X" "$MID_Y"
     with_game_env start_game
     wait_for_window 60 >/dev/null || fail "no window"
     if [ "$kind" = title ]; then
@@ -173,8 +181,10 @@ note "intact data first: the screens and sounds that the damaged runs are compar
 run_case intact intact_case
 [ "${#FAILED_CASES[@]}" -eq 0 ] || fail "the intact game does not pass; nothing to compare with"
 
-for entry in "${FILES[@]}"; do
-    IFS='|' read -r file kind region <<<"$entry"
+mapfile -t FILES < <(data_files)
+for file in "${FILES[@]}"; do
+    kind=$(kind_of "$file") region=${DRAWN_AT[$file]:-}
+    [ "$file" != "$TITLE" ] || kind=title
     for how in "${DAMAGES[@]}"; do
         name="$file:$how"
         if [ -n "${KELVO_FAULTS_ONLY:-}" ] && ! grep -qE "$KELVO_FAULTS_ONLY" <<<"$name"; then

@@ -9,13 +9,14 @@ source "$KELVO_HARNESS/faults_lib.sh"
 e2e_setup
 
 HOLD=3               # seconds the mouse is held still in each place
-SETTLE=3             # seconds left out after a move: the hum swells with the movement, and the
-                     # stream, running ahead of the clock, stretches the swell
+SETTLE=1.5           # seconds left out after a move: the hum swells with the movement and falls
+                     # back in 0.28 s of game time; the stream, written in real time, shows it
+                     # about 0.1 s later; the rest is room for the game's reaction on a busy machine
 HUM_RMS_FACTOR=2     # at an edge, RMS at most this many times the hum's in the middle
 MAX_PEAK=0.5         # full scale fraction; the hum stays far below, a wall sound comes near it
 SPIKE_OVER_HUM=3     # a 50 ms window peaking this many times above the hum's peak is a spike
 
-move_mouse 400 300
+move_mouse "$MID_X" "$MID_Y"
 with_game_env start_game
 wait_for_window 60 >/dev/null || fail "no window"
 leave_title
@@ -31,11 +32,11 @@ mark_still() {
     expect_alive "with the paddle at ($1, $2)"
 }
 
-mark_still 400 300 MIDDLE
-mark_still 400 0 TOP
+mark_still "$MID_X" "$MID_Y" MIDDLE
+mark_still "$MID_X" 0 TOP
 capture "$WORK/top.png"
 ball_in_flight "$WORK/top.png" && fail "the ball left the paddle at the top edge"
-mark_still 400 599 BOTTOM
+mark_still "$MID_X" $((SCREEN_H - 1)) BOTTOM
 quit_with_escape 1 30
 
 wav="$WORK/stream.wav"

@@ -13,7 +13,7 @@ e2e_setup
 
 END_TIMEOUT=3 # seconds from the ending to the game, its guard, its grabs and its mode all gone
 DESKTOP_MODE=1280x1024
-GAME_MODE=800x600
+GAME_MODE=${SCREEN_W}x${SCREEN_H}
 
 # mode_in_use: the video mode the server shows now, as "WIDTHxHEIGHT" (xvidtune -show's name).
 mode_in_use() { xvidtune -show 2>/dev/null | awk 'NR == 1 { gsub(/"/, "", $1); print $1 }'; }

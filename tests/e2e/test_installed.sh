@@ -41,7 +41,7 @@ mkdir -p "$(home_dir)"
 ln -s /nonexistent/kelvo/sounds "$(home_dir)/sounds"
 
 note "started through the launcher, read-only prefix, from an unrelated folder"
-move_mouse 400 300
+move_mouse "$MID_X" "$MID_Y"
 start_launcher "$prefix/games/kelvo" "$WORK/elsewhere" "$prefix"
 wid=$(wait_for_window 60) || fail "no game window"
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"

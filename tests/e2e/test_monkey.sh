@@ -34,9 +34,9 @@ coordinate() {
     esac
 }
 point() {
-    coordinate 800
+    coordinate "$SCREEN_W"
     X=$R
-    coordinate 600
+    coordinate "$SCREEN_H"
     Y=$R
 }
 

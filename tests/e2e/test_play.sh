@@ -8,22 +8,32 @@ e2e_setup
 
 start_game_with_window
 leave_title
-move_mouse 400 300
+move_mouse "$MID_X" "$MID_Y"
 sleep 0.5
 capture "$WORK/start.png"
+# The level number's region (top-right corner) and the score's (bottom middle).
+LEVEL_REGION="$((SCREEN_W - 160)) 5 160 60"
+SCORE_REGION="$((MID_X - 100)) $((SCORE_Y - 50)) 200 70"
 
-note "a new game shows four lives, level 1 ending by x 770 near the top, score 0 centred at the bottom"
+note "a new game shows four lives, level 1 ending by x $LEVEL_RIGHT near the top, score 0 centred at the bottom"
 [ "$(life_slots "$WORK/start.png")" = 4 ] || fail "$(life_slots "$WORK/start.png") life icons at the start, expected 4"
-read -r l t r b <<<"$(ink_box "$WORK/start.png" 640 5 160 60)"
+# shellcheck disable=SC2086
+read -r l t r b <<<"$(ink_box "$WORK/start.png" $LEVEL_REGION)"
 # The pen stops at x 770; the ink of a digit ends a few pixels before (its right bearing).
-[ "$r" -ge 752 ] && [ "$r" -le 770 ] || fail "the level number's ink ends at x $r, expected a little before 770"
+[ "$r" -ge $((LEVEL_RIGHT - 18)) ] && [ "$r" -le "$LEVEL_RIGHT" ] ||
+    fail "the level number's ink ends at x $r, expected a little before $LEVEL_RIGHT"
 # Its top lies at y 20 plus the part of the ascender a digit leaves free.
-[ "$t" -ge 18 ] && [ "$t" -le 34 ] || fail "the level number's top at y $t, expected a little below 20"
-read -r l t r b <<<"$(ink_box "$WORK/start.png" 300 530 200 70)"
-[ $(((l + r) / 2)) -ge 397 ] && [ $(((l + r) / 2)) -le 403 ] || fail "the score is centred on x $(((l + r) / 2)), expected 400"
-[ "$b" -le 580 ] && [ "$b" -ge 555 ] || fail "the score's foot at y $b, expected a little above 580"
-crop "$WORK/start.png" 640 5 160 60 "$WORK/level_at_start.png"
-crop "$WORK/start.png" 300 530 200 70 "$WORK/score_at_start.png"
+[ "$t" -ge $((HUD_MARGIN_Y - 2)) ] && [ "$t" -le $((HUD_MARGIN_Y + 14)) ] ||
+    fail "the level number's top at y $t, expected a little below $HUD_MARGIN_Y"
+# shellcheck disable=SC2086
+read -r l t r b <<<"$(ink_box "$WORK/start.png" $SCORE_REGION)"
+[ $(((l + r) / 2)) -ge $((MID_X - 3)) ] && [ $(((l + r) / 2)) -le $((MID_X + 3)) ] ||
+    fail "the score is centred on x $(((l + r) / 2)), expected $MID_X"
+[ "$b" -le "$SCORE_Y" ] && [ "$b" -ge $((SCORE_Y - 25)) ] || fail "the score's foot at y $b, expected a little above $SCORE_Y"
+# shellcheck disable=SC2086
+crop "$WORK/start.png" $LEVEL_REGION "$WORK/level_at_start.png"
+# shellcheck disable=SC2086
+crop "$WORK/start.png" $SCORE_REGION "$WORK/score_at_start.png"
 
 note "a held left click serves; the frame at the ball's depth shrinks, then grows as the computer returns it"
 key_down F5
@@ -128,12 +138,14 @@ game_over_shown "$WORK/game_over_released.png" || fail "GAME OVER left on releas
 
 note "a new press starts a new game: four lives, level 1, score 0"
 click_until 20 arena_shown "$WORK/new_game.png" || fail "no new game after a click on GAME OVER"
-move_mouse 400 300
+move_mouse "$MID_X" "$MID_Y"
 sleep 0.5
 capture "$WORK/new_game.png"
 [ "$(life_slots "$WORK/new_game.png")" = 4 ] || fail "$(life_slots "$WORK/new_game.png") life icons in the new game"
-crop "$WORK/new_game.png" 640 5 160 60 "$WORK/level_new_game.png"
-crop "$WORK/new_game.png" 300 530 200 70 "$WORK/score_new_game.png"
+# shellcheck disable=SC2086
+crop "$WORK/new_game.png" $LEVEL_REGION "$WORK/level_new_game.png"
+# shellcheck disable=SC2086
+crop "$WORK/new_game.png" $SCORE_REGION "$WORK/score_new_game.png"
 [ "$(compare_images "$WORK/level_at_start.png" "$WORK/level_new_game.png" 10)" -le 10 ] ||
     fail "the level number of the new game differs from level 1"
 [ "$(compare_images "$WORK/score_at_start.png" "$WORK/score_new_game.png" 10)" -le 10 ] ||

@@ -8,7 +8,7 @@ start_game_with_window
 leave_title
 # The ball waits on a still paddle; once the computer's paddle has come to rest in front of it
 # (it closes a share of the gap each frame), nothing on the screen moves.
-move_mouse 300 200
+move_mouse $((MID_X - 100)) $((MID_Y - 100))
 sleep 3
 [ ! -e "$WORK/game/screenshot.png" ] || fail "screenshot.png exists before F12 was pressed"
 
@@ -21,7 +21,7 @@ capture "$WORK/screen_at_f12.png"
 wait_until 10 test -s "$WORK/game/screenshot.png" || fail "no screenshot.png after F12 was held"
 shot="$WORK/game/screenshot.png"
 wait_until 10 is_whole_png "$shot" ||
-    fail "screenshot.png is $(identify -format '%m %wx%h' "$shot"), expected an 800x600 PNG"
+    fail "screenshot.png is $(identify -format '%m %wx%h' "$shot"), expected a ${SCREEN_W}x${SCREEN_H} PNG"
 
 note "its pixels are those on the screen"
 convert "$shot" -background black -alpha remove -alpha off "$WORK/shot_flat.png"

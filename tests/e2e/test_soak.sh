@@ -17,7 +17,7 @@ MAPS_GROWTH=8         # allowed growth of the count of mapped regions after that
 [ "$SOAK_SECONDS" -gt "$SETTLE_SECONDS" ] || fail "KELVO_SOAK_SECONDS must exceed $SETTLE_SECONDS"
 
 rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png"
-move_mouse 400 300
+move_mouse "$MID_X" "$MID_Y"
 with_game_env start_game
 wait_for_window 60 >/dev/null || fail "no window"
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
@@ -25,7 +25,7 @@ click_until_arena 30 || fail "the arena was not drawn after clicks on the title"
 
 pause_over() { ! message_shown "$1"; }
 
-CORNERS=("5 5" "795 595" "795 5" "5 595")
+CORNERS=("5 5" "$((SCREEN_W - 5)) $((SCREEN_H - 5))" "$((SCREEN_W - 5)) 5" "5 $((SCREEN_H - 5))")
 start=$SECONDS
 round=0 games_over=0 serves=0 shots=0 log_holds=0
 rss_settled="" maps_settled="" next_report=0
@@ -43,7 +43,7 @@ while [ $((SECONDS - start)) -lt "$SOAK_SECONDS" ]; do
     fi
 
     # Serve from the middle, then leave for a corner: the return finds no paddle there.
-    move_mouse 400 300
+    move_mouse "$MID_X" "$MID_Y"
     sleep 0.2
     hold_click 1
     serves=$((serves + 1))

@@ -13,8 +13,13 @@ SILENCE=0.0002      # full scale fraction: below this a sample counts as silent 
 HUM_FLOOR_RMS=0.0002
 STRIKE_OVER_HUM=3   # a strike peaks at least this many times above the hum
 WINDOW=0.25         # seconds of stream per window when following the hum
+# The stream is written in real time: the hum follows the click's mark by the hold of the click
+# (0.15 s), a frame or two and the first hum update (the next 100 Hz tick) in real time, plus
+# about 0.1 s of stream that the file output holds back; 0.2-0.3 s here on an idle machine. The
+# rest is room for a busy one.
+HUM_AFTER_CLICK=1.5
 
-move_mouse 400 300
+move_mouse "$MID_X" "$MID_Y"
 with_game_env start_game
 wait_for_window 60 >/dev/null || fail "no window"
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
@@ -25,7 +30,7 @@ shot_until 20 arena_shown "$WORK/arena.png" || fail "no arena after the click on
 sleep 1.5
 MARK_HUM_END=$(stream_mark)
 # The paddle to the far left; it rests there before the serve, so the hum settles again.
-move_mouse 0 300
+move_mouse 0 "$MID_Y"
 sleep 1
 MARK_SERVE=$(stream_mark)
 hold_click 1
@@ -39,14 +44,20 @@ capture_as_wav "$wav"
 length=$(soxi -D "$wav")
 note "stream: $length s; marks: click $MARK_CLICK, hum checked to $MARK_HUM_END, serve $MARK_SERVE, Escape $MARK_ESCAPE"
 
+note "the game's own stream played it, and told its queue and underruns at exit, in one line"
+report=$(grep '^kelvo: sound stream: ' "$WORK/game.err") || fail "no line from the sound stream at exit"
+[ "$(wc -l <<<"$report")" -eq 1 ] || fail "more than one line from the sound stream: $report"
+note "${report#kelvo: }"
+grep -q 'queue 2048 frames (46.4 ms), [0-9]* underruns' <<<"$report" || fail "unexpected report: $report"
+
 note "nothing sounds before the click that leaves the title screen"
 first=$(first_sound "$wav" 0 "$SILENCE")
 [ -n "$first" ] || fail "the stream is silent from start to end"
 note "first sound at $first s, the click at $MARK_CLICK s of the stream"
 awk -v f="$first" -v c="$MARK_CLICK" 'BEGIN { exit !(f >= c) }' ||
     fail "sound at $first s, before the click at $MARK_CLICK s"
-awk -v f="$first" -v c="$MARK_CLICK" 'BEGIN { exit !(f <= c + 3) }' ||
-    fail "the hum began only at $first s, more than 3 s of stream after the click ($MARK_CLICK s)"
+awk -v f="$first" -v c="$MARK_CLICK" -v d="$HUM_AFTER_CLICK" 'BEGIN { exit !(f <= c + d) }' ||
+    fail "the hum began only at $first s, more than $HUM_AFTER_CLICK s of stream after the click ($MARK_CLICK s)"
 
 note "the hum sounds in every window from its start to Escape"
 quiet=$(awk -v a="$first" -v b="$MARK_ESCAPE" -v w="$WINDOW" 'BEGIN { for (t = a; t + w <= b; t += w) printf "%.4f\n", t }' |

@@ -6,9 +6,11 @@ e2e_setup
 
 start_game_with_window
 
-note "the title picture is centred at (80, 60) on a black screen"
-shot_until 30 title_shown "$WORK/title.png" || fail "the title picture is not at (80, 60): see title.png"
-for band in "0 0 800 60" "0 540 800 60" "0 60 80 480" "720 60 80 480"; do
+read -r tx ty tw th <<<"$(title_box)"
+note "the title picture is centred at ($tx, $ty) on a black screen"
+shot_until 30 title_shown "$WORK/title.png" || fail "the title picture is not at ($tx, $ty): see title.png"
+for band in "0 0 $SCREEN_W $ty" "0 $((ty + th)) $SCREEN_W $((SCREEN_H - ty - th))" \
+    "0 $ty $tx $th" "$((tx + tw)) $ty $((SCREEN_W - tx - tw)) $th"; do
     # shellcheck disable=SC2086
     lit=$(count_bright_in_region "$WORK/title.png" $band 24)
     [ "$lit" -eq 0 ] || fail "$lit lit pixels outside the title picture, in band ($band)"
@@ -29,18 +31,19 @@ sleep 0.5
 capture "$WORK/waiting.png"
 [ -z "$(depth_frame_top "$WORK/waiting.png")" ] || fail "a frame between the faces while the ball waits"
 
-# Left edges of the near face (row 150 crosses only the near frame) and of the far face (row 300,
-# left of the paddles, with the near face's left edge taken out).
-near_left() { red_positions "$1" 0 150 800 1 | head -n 1; }
+# Left edges of the near face (row 150, above the far face, crosses only the near frame) and of
+# the far face (the middle row, left of the paddles, with the near face's left edge taken out).
+near_left() { red_positions "$1" 0 $(((NEAR_TOP + FAR_TOP) / 2)) "$SCREEN_W" 1 | head -n 1; }
 far_left() {
     local near=$1
-    red_positions "$2" 0 300 370 1 | awk -v n="$near" '$1 < n - 2 || $1 > n + 4' | head -n 1
+    red_positions "$2" 0 "$MID_Y" $((MID_X - 30)) 1 | awk -v n="$near" '$1 < n - 2 || $1 > n + 4' | head -n 1
 }
 near0=$(near_left "$WORK/waiting.png")
 far0=$(far_left "$near0" "$WORK/waiting.png")
 note "at rest the near face's left edge is at x $near0, the far face's at x $far0"
-[ "$near0" = 100 ] || fail "near face's left edge at x $near0, expected 100"
-[ -n "$far0" ] && [ "$far0" -ge 271 ] && [ "$far0" -le 275 ] || fail "far face's left edge at x '$far0', expected about 273"
+[ "$near0" = "$NEAR_LEFT" ] || fail "near face's left edge at x $near0, expected $NEAR_LEFT"
+[ -n "$far0" ] && [ "$far0" -ge $((FAR_LEFT - 2)) ] && [ "$far0" -le $((FAR_LEFT + 2)) ] ||
+    fail "far face's left edge at x '$far0', expected about $FAR_LEFT"
 
 note "keypad 6 held for half a second slides the arena right by about 90 px (180 a second at any frame rate), the far face less"
 HOLD_MS=500

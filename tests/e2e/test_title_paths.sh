@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The other ways through the title screen: a click held from the start, Escape, a missing font,
-# and no display at all.
+# The other ways through the title screen: a click held from the start, a missing font, and no
+# display at all (Escape on the title is a case of test_close_request.sh).
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 e2e_setup
 
 note "a left button pressed on the title and held leaves it at once, without a release"
-move_mouse 400 300
+move_mouse "$MID_X" "$MID_Y"
 start_game_with_window
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
 button_down 1
@@ -20,14 +20,6 @@ button_up 1
 press_key Escape
 wait_game_exit 20 || fail "the game did not end after Escape"
 [ "$GAME_STATUS" = 1 ] || fail "exit status $GAME_STATUS after Escape, expected 1"
-
-note "Escape held on the title screen leaves it and ends the program with status 1"
-start_game_with_window
-shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
-key_down Escape
-wait_game_exit 20 || fail "the game did not end with Escape held on the title screen"
-key_up Escape
-[ "$GAME_STATUS" = 1 ] || fail "exit status $GAME_STATUS after Escape on the title, expected 1"
 
 note "font file missing: one message, the title still waits, then status 1 without a game frame"
 mv "$WORK/game/fonts/scifi2k2.ttf" "$WORK/scifi2k2.ttf.away"

@@ -12,7 +12,7 @@
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
-E2E_SCREEN=1024x768x24
+E2E_SCREEN="$((SCREEN_W + 224))x$((SCREEN_H + 168))x24" # the desktop (1024 x 768): the window and room
 e2e_setup
 
 HEAL_LIMIT=1            # seconds from closing the covering window to the screen whole again
@@ -64,7 +64,7 @@ focused() { xdotool getwindowfocus 2>/dev/null || true; }
 # the screen where the game's window lies (what covers it included), and mouse positions are
 # taken in the window.
 GAME_WIN="" GX=0 GY=0
-capture() { import -window root -crop "800x600+$GX+$GY" +repage "$1"; }
+capture() { import -window root -crop "${SCREEN_W}x${SCREEN_H}+$GX+$GY" +repage "$1"; }
 move_mouse() { xdotool mousemove $(($1 + GX)) $(($2 + GY)); }
 
 # start_windowed_game: starts the game and finds its window.
@@ -89,12 +89,8 @@ start_windowed_game() {
 # paused_shown FILE: the arena is drawn and PAUSED stands above (400, 300): a line of white text
 # at least 120 px wide centred on x = 400 (the ball, at most 55 px across, never passes for it).
 paused_shown() {
-    local box
     arena_shown "$1" || return 1
-    box=$(ink_box "$1" 300 230 200 72)
-    [ -n "$box" ] || return 1
-    awk -v b="$box" 'BEGIN { split(b, v, " "); w = v[3] - v[1]; c = (v[1] + v[3]) / 2
-                             exit !(w >= 120 && c >= 375 && c <= 425) }'
+    text_centred "$(ink_box "$1" $((MID_X - 100)) $((MID_Y - 70)) 200 72)" 120 25
 }
 not_paused() { arena_shown "$1" && ! paused_shown "$1"; }
 # looks_waiting FILE: in play, no message, no depth frame between the faces.
@@ -173,7 +169,7 @@ expect_heal() {
         n=$((n + 1))
     done
     for i in $(seq 0 $((n - 1))); do
-        convert "$WORK/heal/$i.xwd" -crop "800x600+$GX+$GY" +repage "$WORK/heal.png"
+        convert "$WORK/heal/$i.xwd" -crop "${SCREEN_W}x${SCREEN_H}+$GX+$GY" +repage "$WORK/heal.png"
         if same_as "$ref" "$WORK/heal.png"; then
             elapsed=$(awk -v d="$(cat "$WORK/heal/$i.time")" 'BEGIN { printf "%.3f", d / 1e9 }')
             break
@@ -195,7 +191,7 @@ serve_and_leave() {
     local try
     for try in 1 2 3 4; do
         shot_until 30 ball_waiting "$WORK/before_serve.png" || fail "the ball did not wait for a serve within 30 s"
-        move_mouse 400 300
+        move_mouse "$MID_X" "$MID_Y"
         sleep 0.3
         hold_click 1
         park_paddle "$try"
@@ -226,7 +222,7 @@ play_through() {
     shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
     sleep 0.5
     capture "$WORK/title.png"
-    expect_heal "the title" "$WORK/title.png" 250 200 300 200
+    expect_heal "the title" "$WORK/title.png" $((MID_X - 150)) $((MID_Y - 100)) 300 200
     title_shown "$WORK/heal.png" || fail "the title is not the title after healing"
 
     leave_title
@@ -239,7 +235,7 @@ play_through() {
     sleep 0.5
     capture "$WORK/paused.png"
     expect_cpu_within "while paused"
-    expect_heal "the paused screen" "$WORK/paused.png" 200 150 400 250
+    expect_heal "the paused screen" "$WORK/paused.png" $((MID_X - 200)) $((MID_Y - 150)) 400 250
     while [ $((SECONDS - left_at)) -lt "$AWAY_SECONDS" ]; do sleep 0.5; done
     capture "$WORK/paused_late.png"
     same_as "$WORK/paused.png" "$WORK/paused_late.png" ||
@@ -262,7 +258,7 @@ play_through() {
 
     note "waiting for the serve: the click that gives the focus back does not serve"
     shot_until 30 ball_waiting "$WORK/waiting.png" || fail "the ball did not wait for a serve within 30 s"
-    move_mouse 400 300
+    move_mouse "$MID_X" "$MID_Y"
     give_focus_away
     shot_until 10 paused_shown "$WORK/paused2.png" || fail "no PAUSED within 10 s of leaving"
     hold_click 1 # on the game's window, where the paddle is: the window manager gives it the focus
@@ -303,7 +299,7 @@ play_through() {
     sleep 0.5
     capture "$WORK/game_over.png"
     game_over_shown "$WORK/game_over.png" || fail "GAME OVER went away"
-    expect_heal "GAME OVER" "$WORK/game_over.png" 200 200 400 150
+    expect_heal "GAME OVER" "$WORK/game_over.png" $((MID_X - 200)) $((MID_Y - 100)) 400 150
     note "GAME OVER: the click that gives the focus back does not start a new game"
     give_focus_away
     sleep 0.5

@@ -159,7 +159,7 @@ click_until_arena() {
 }
 
 # lit_pixels FILE: how many pixels of the whole screen are not black (any channel above 24).
-lit_pixels() { count_bright_in_region "$1" 0 0 800 600 24; }
+lit_pixels() { count_bright_in_region "$1" 0 0 "$SCREEN_W" "$SCREEN_H" 24; }
 
 # diff_outside FILE_A FILE_B X Y W H: pixels that differ (fuzz 3 %) outside the given rectangle.
 diff_outside() {
@@ -178,8 +178,10 @@ diff_inside() {
 
 # ---------------------------------------------------------------------------------------------------
 # The captured sound stream (WORK/capture.wav: 44.1 kHz, 2 channels, signed 16-bit, 44-byte
-# header). ALSA's file output runs ahead of the wall clock, so a moment of the test is marked by
-# how much of the stream had been written then: everything before the mark was mixed before it.
+# header). The game writes it in real time, its queue (46 ms) ahead of what would be heard, and
+# ALSA's file plugin holds back up to the device's buffer (93 ms) before it writes: a moment of the
+# test is marked by how much of the stream is in the file then. Everything before the mark was
+# mixed before it; what the game plays at the mark lands about 0.1 s of stream after it.
 
 CAPTURE_RATE=44100
 CAPTURE_FRAME_BYTES=4

@@ -2,8 +2,10 @@
 // which has no swap control. Preloaded into the game (LD_PRELOAD), it wraps glXSwapBuffers:
 // after the real swap it sleeps to the next absolute 1/60 s deadline, as a flip waits for the
 // display's next refresh. A frame that misses its deadline waits for the one after, as with
-// vertical sync. KELVO_PACE_HZ sets another rate (1 to 1000).
+// vertical sync. KELVO_PACE_HZ sets another rate (1 to 1000), fractional ones too (60.32, the
+// standard 800x600 mode's; 59.94).
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
@@ -11,14 +13,17 @@
 using swap_function = void (*)(void* display, unsigned long drawable);
 
 static const long nanoseconds_per_second = 1000000000L;
-static const long default_rate_hz = 60;
+static const double default_rate_hz = 60;
 
 static timespec deadline; // the next refresh; zero until the first swap
 static long period_ns;
 
-static long rate_hz() {
+static double rate_hz() {
     const char* text = std::getenv("KELVO_PACE_HZ");
-    long hz = text ? std::strtol(text, nullptr, 10) : default_rate_hz;
+    char* end = nullptr;
+    double hz = text ? std::strtod(text, &end) : default_rate_hz;
+    if (text && (end == text || *end != '\0'))
+        return default_rate_hz;
     return hz >= 1 && hz <= 1000 ? hz : default_rate_hz;
 }
 
@@ -45,7 +50,7 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (deadline.tv_sec == 0) {
-        period_ns = nanoseconds_per_second / rate_hz();
+        period_ns = std::lround(nanoseconds_per_second / rate_hz());
         deadline = now;
     }
     // The next refresh after now.

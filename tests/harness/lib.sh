@@ -11,7 +11,7 @@
 # Environment read:
 #   KELVO_GAME_DIR   folder with the built game (kelvo) and its fonts/ images/ sounds/ (required)
 #   E2E_XVFB_ARGS    further options for the X server, e.g. "-extension GLX" for a server without OpenGL
-#   E2E_SCREEN       the X server's screen, WIDTHxHEIGHTxDEPTH (default 800x600x24, which the game's
+#   E2E_SCREEN       the X server's screen, WIDTHxHEIGHTxDEPTH (default the game's, 800x600x24, which its
 #                    window covers: the screen-reading helpers below take screen pixels as its pixels)
 #   KELVO_SEND_CLOSE the harness tool that sends a window manager's close request (request_close)
 #   KELVO_E2E_KEEP   if set, a folder where every run copies its work folder (captures, logs, messages)
@@ -37,6 +37,31 @@
 #
 # Conventions: `note MSG` says what is checked next, `fail MSG` stops the test with status 1,
 # `pass` ends it with status 0. All coordinates are screen pixels, origin top-left.
+
+# ---------------------------------------------------------------------------------------------------
+# The game's screen: its size and the places the game fixes on it, one figure each; every point
+# the tests click or read is derived from these (with the camera at rest).
+
+SCREEN_W=800 SCREEN_H=600 # the game's screen, pixels
+MID_X=$((SCREEN_W / 2)) MID_Y=$((SCREEN_H / 2))
+# The arena's faces about the middle: the near one one pixel per world unit (the arena is 600 x
+# 450), the far one at 0.42 of that (half 126.73 x 95.05, rounded outwards). The near face's
+# three-line frame spans x 100..702, y 73..527 on 800 x 600; the far face's x 273..527, y 205..395.
+NEAR_HALF_W=300 NEAR_HALF_H=225
+FAR_HALF_W=127 FAR_HALF_H=95
+NEAR_LEFT=$((MID_X - NEAR_HALF_W)) NEAR_RIGHT=$((MID_X + NEAR_HALF_W))
+NEAR_TOP=$((MID_Y - NEAR_HALF_H)) NEAR_BOTTOM=$((MID_Y + NEAR_HALF_H))
+FAR_LEFT=$((MID_X - FAR_HALF_W)) FAR_RIGHT=$((MID_X + FAR_HALF_W))
+FAR_TOP=$((MID_Y - FAR_HALF_H)) FAR_BOTTOM=$((MID_Y + FAR_HALF_H))
+# The HUD (the constants at the top of src/render/scene.cpp): the lives row from the top-left
+# corner, the level number's right end HUD_MARGIN_X from the right edge, the score's centre
+# SCORE_FROM_BOTTOM above the bottom edge; FOUL and POINT centred a third of the way down,
+# GAME OVER and PAUSED in the middle.
+HUD_MARGIN_X=30 HUD_MARGIN_Y=20 LIFE_INSET=6 LIFE_GAP=20 SCORE_FROM_BOTTOM=20
+LIFE_X=$((HUD_MARGIN_X + LIFE_INSET)) LIFE_Y=$((HUD_MARGIN_Y + LIFE_INSET))
+LEVEL_RIGHT=$((SCREEN_W - HUD_MARGIN_X))
+SCORE_Y=$((SCREEN_H - SCORE_FROM_BOTTOM))
+MESSAGE_Y=$((SCREEN_H / 3))
 
 # ---------------------------------------------------------------------------------------------------
 # Set-up and clean-up
@@ -128,6 +153,8 @@ e2e_setup() {
 
     # The game folder, copied so that tests may damage it.
     cp -a "$KELVO_GAME_DIR" "$WORK/game"
+    # The ball picture's width, from the intact folder: no message is taken for the ball.
+    BALL_PX=$(identify -format '%w' "$KELVO_GAME_DIR/images/ball.tga") || fail "no ball picture in $KELVO_GAME_DIR"
 
     # Message boxes: a recorder that answers OK at once.
     mkdir -p "$WORK/bin"
@@ -161,7 +188,7 @@ EOF
         # that connects during that reset is hung up on (the game then fails to start). xdotool
         # and import come and go all the time, so the server must not reset.
         # shellcheck disable=SC2086 # E2E_XVFB_ARGS: further server options, word by word
-        Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-800x600x24}" -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
+        Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-${SCREEN_W}x${SCREEN_H}x24}" -nolisten tcp -noreset ${E2E_XVFB_ARGS:-} 3>"$fdfile" >"$WORK/xvfb.log" 2>&1 &
         E2E_XVFB_PID=$!
     fi
     local i
@@ -177,7 +204,7 @@ EOF
     unset XAUTHORITY
     # Windows that exist before the game starts (the game's window is a new one).
     E2E_BASE_WINDOWS=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort || true)
-    xdotool mousemove 400 300
+    xdotool mousemove "$MID_X" "$MID_Y"
     note "X server $DISPLAY, work folder $WORK, the game $(paced && echo "paced to 60 frames per second" || echo uncapped)"
 }
 
@@ -342,11 +369,11 @@ wait_until() {
     "$@"
 }
 
-# is_whole_png FILE: FILE reads as an 800x600 PNG. The game rewrites its screenshot on every
-# frame while F12 is held and for as long as it has not yet seen the key go up, so a reader can
-# meet a file half written; poll this until it holds.
+# is_whole_png FILE: FILE reads as a PNG of the game's screen size. The game rewrites its
+# screenshot on every frame while F12 is held and for as long as it has not yet seen the key go
+# up, so a reader can meet a file half written; poll this until it holds.
 is_whole_png() {
-    [ "$(identify -format '%m %wx%h' "$1" 2>/dev/null)" = "PNG 800x600" ]
+    [ "$(identify -format '%m %wx%h' "$1" 2>/dev/null)" = "PNG ${SCREEN_W}x${SCREEN_H}" ]
 }
 
 # message_count: how many message boxes the game has opened since the last clear_messages.
@@ -459,44 +486,52 @@ compare_images() {
 }
 
 # ---------------------------------------------------------------------------------------------------
-# Reading the game's screen (800 x 600, camera at rest, level 1 to 5: the arena is red).
-# The near face's frame spans x 100..702, y 73..527; the far face's x 273..527, y 205..395.
+# Reading the game's screen (camera at rest, level 1 to 5: the arena is red). See "The game's
+# screen" at the top for the places read.
 
-TITLE_X=80
-TITLE_Y=60
+# title_box: prints "x y w h" of the title picture (WORK/game/images) as the game centres it.
+title_box() {
+    local bmp="$WORK/game/images/Kelvo_title2.bmp" w h
+    w=$(identify -format '%w' "$bmp") && h=$(identify -format '%h' "$bmp") || return 1
+    echo "$((SCREEN_W / 2 - w / 2)) $((SCREEN_H / 2 - h / 2)) $w $h"
+}
 
-# title_shown FILE: the title picture (from WORK/game/images) lies at (80, 60) in the capture,
+# title_shown FILE: the title picture lies centred in the capture (at (80, 60) on 800 x 600),
 # allowing small differences (under 1 % of its pixels off by more than 4 %).
 title_shown() {
-    local bmp="$WORK/game/images/Kelvo_title2.bmp" w h diff
-    w=$(identify -format '%w' "$bmp") && h=$(identify -format '%h' "$bmp") || return 1
-    crop "$1" "$TITLE_X" "$TITLE_Y" "$w" "$h" "$WORK/.title_region.png"
+    local bmp="$WORK/game/images/Kelvo_title2.bmp" x y w h diff
+    read -r x y w h <<<"$(title_box)" && [ -n "$h" ] || return 1
+    crop "$1" "$x" "$y" "$w" "$h" "$WORK/.title_region.png"
     convert "$bmp" -alpha off "$WORK/.title_ref.png"
     diff=$(compare_images "$WORK/.title_region.png" "$WORK/.title_ref.png" 4)
     [ "$diff" -le $((w * h / 100)) ]
 }
 
-# arena_shown FILE: the near face's top edge (row 75) is red over most of its length.
+# near_top_red FILE: prints the x of each red pixel of the near face's top edge (row 75).
+near_top_red() { red_positions "$1" "$NEAR_LEFT" "$NEAR_TOP" $((NEAR_RIGHT - NEAR_LEFT + 1)) 1; }
+
+# arena_shown FILE: the near face's top edge is red over most of its length.
 arena_shown() {
     local n
-    n=$(red_positions "$1" 100 75 601 1 | wc -l)
-    [ "$n" -ge 500 ]
+    n=$(near_top_red "$1" | wc -l)
+    [ "$n" -ge $(((NEAR_RIGHT - NEAR_LEFT) * 5 / 6)) ]
 }
 
 # depth_frame_top FILE: prints the screen y of the frame drawn at the ball's depth, read in column
-# x = 300 strictly between the near face's top edge and the far face's; prints nothing when that
-# frame lies on the near or the far face (ball waiting, or at a face).
+# x = 300 strictly between the near face's top edge and the far face's (rows 78..201); prints
+# nothing when that frame lies on the near or the far face (ball waiting, or at a face).
 depth_frame_top() {
-    red_positions "$1" 300 78 1 124 | awk '{ s += $1; n++ } END { if (n) printf "%d\n", s / n }'
+    red_positions "$1" $((MID_X - 100)) $((NEAR_TOP + 3)) 1 $((FAR_TOP - NEAR_TOP - 6)) |
+        awk '{ s += $1; n++ } END { if (n) printf "%d\n", s / n }'
 }
 
 # life_slots FILE: prints how many life icons the HUD shows, counting slots from the left
-# (icon i at x = 36 + i * (icon width + 20), y = 26).
+# (icon i at x = LIFE_X + i * (icon width + LIFE_GAP), y = LIFE_Y: 36 + i * (w + 20), 26).
 life_slots() {
     local icon="$WORK/game/images/life.bmp" w h i n=0 lit
     w=$(identify -format '%w' "$icon") && h=$(identify -format '%h' "$icon") || { echo 0; return; }
     for i in 0 1 2 3 4 5; do
-        lit=$(count_bright_in_region "$1" $((36 + i * (w + 20))) 26 "$w" "$h" 40)
+        lit=$(count_bright_in_region "$1" $((LIFE_X + i * (w + LIFE_GAP))) "$LIFE_Y" "$w" "$h" 40)
         [ "$lit" -ge $((w * h / 10)) ] || break
         n=$((n + 1))
     done
@@ -513,34 +548,38 @@ ink_box() {
             print ox + $3, oy + $4, ox + $3 + $1 - 1, oy + $4 + $2 - 1 }'
 }
 
-# message_shown FILE: "FOUL" or "POINT" stands above (400, 200): a line of white text at least
-# 60 px wide centred on x = 400 (the ball, at most 55 px across, never passes for it).
-message_shown() {
-    local box
-    box=$(ink_box "$1" 250 130 300 72)
-    [ -n "$box" ] || return 1
-    awk -v b="$box" 'BEGIN { split(b, v, " "); w = v[3] - v[1]; c = (v[1] + v[3]) / 2
-                             exit !(w >= 60 && c >= 390 && c <= 410) }'
+# text_centred BOX MIN_WIDTH SLACK: the ink box "left top right bottom" is at least MIN_WIDTH px
+# wide and centred on the screen's middle column within SLACK px.
+text_centred() {
+    [ -n "$1" ] || return 1
+    awk -v b="$1" -v m="$2" -v s="$3" -v mid="$MID_X" 'BEGIN { split(b, v, " ")
+        w = v[3] - v[1]; c = (v[1] + v[3]) / 2; exit !(w >= m && c >= mid - s && c <= mid + s) }'
 }
+
+# message_box FILE: the ink box (see ink_box) of the region above the message's centre point.
+message_box() { ink_box "$1" $((MID_X - 150)) $((MESSAGE_Y - 70)) 300 72; }
+
+# message_shown FILE: "FOUL" or "POINT" stands above (400, 200): a line of white text wider than
+# the ball (at most its picture's width, 55 px, across: it never passes for one) centred on x = 400.
+message_shown() { text_centred "$(message_box "$1")" $((BALL_PX + 5)) 10; }
 
 # game_over_shown FILE: the arena is gone and a line of white text stands above (400, 300).
 game_over_shown() {
-    local n box
-    n=$(red_positions "$1" 100 75 601 1 | wc -l)
+    local n
+    n=$(near_top_red "$1" | wc -l)
     [ "$n" -eq 0 ] || return 1
-    box=$(ink_box "$1" 200 230 400 72)
-    [ -n "$box" ] || return 1
-    awk -v b="$box" 'BEGIN { split(b, v, " "); w = v[3] - v[1]; c = (v[1] + v[3]) / 2
-                             exit !(w >= 150 && c >= 390 && c <= 410) }'
+    text_centred "$(ink_box "$1" $((MID_X - 200)) $((MID_Y - 70)) 400 72)" 150 10
 }
 
 # computer_paddle_box FILE: prints "left top right bottom" of the clearly blue pixels (the paddles'
 # outlines: blue high, red and green low) within the far face's frame, or nothing. Keep the
 # player's paddle out of that part of the screen (in a corner, see park_paddle) when calling it.
 computer_paddle_box() {
-    convert "$1" -crop 255x191+273+205 +repage -fx '(b > 0.55 && r < 0.4 && g < 0.4) ? 1 : 0' \
+    local w=$((FAR_RIGHT - FAR_LEFT + 1)) h=$((FAR_BOTTOM - FAR_TOP + 1))
+    convert "$1" -crop "${w}x${h}+$FAR_LEFT+$FAR_TOP" +repage -fx '(b > 0.55 && r < 0.4 && g < 0.4) ? 1 : 0' \
         -format '%@ %[fx:round(mean * w * h)]' info: 2>/dev/null |
-        awk -F '[x+ ]' '$1 > 0 && $2 > 0 && $5 > 0 { print 273 + $3, 205 + $4, 273 + $3 + $1 - 1, 205 + $4 + $2 - 1 }'
+        awk -v x="$FAR_LEFT" -v y="$FAR_TOP" -F '[x+ ]' '$1 > 0 && $2 > 0 && $5 > 0 {
+            print x + $3, y + $4, x + $3 + $1 - 1, y + $4 + $2 - 1 }'
 }
 
 # computer_paddle_in_far_frame FILE: the computer's paddle is drawn whole within the far face's
@@ -590,7 +629,7 @@ no_message() { ! message_shown "$1"; }
 
 # message_width FILE: prints the width in pixels of the message's white text (see message_shown).
 message_width() {
-    ink_box "$1" 250 130 300 72 | awk '{ print $3 - $1 }'
+    message_box "$1" | awk '{ print $3 - $1 }'
 }
 
 # ball_in_flight FILE: the frame at the ball's depth lies between the two faces.
@@ -600,7 +639,7 @@ ball_in_flight() { [ -n "$(depth_frame_top "$1")" ]; }
 # left click, clicking again if the ball has not left within 3 s. The game must be waiting for a
 # serve, with no button down. Returns 1 when the ball never left.
 serve_ball() {
-    move_mouse 400 300
+    move_mouse "$MID_X" "$MID_Y"
     sleep 0.3
     click_until 12 ball_in_flight "$WORK/.serve.png"
 }
@@ -608,7 +647,7 @@ serve_ball() {
 # park_paddle N: moves the paddle to a corner of the arena, top-left for an even N, bottom-right
 # for an odd one; the ball, served from the middle, comes back there only now and then.
 park_paddle() {
-    if [ $(($1 % 2)) -eq 0 ]; then move_mouse 5 5; else move_mouse 794 594; fi
+    if [ $(($1 % 2)) -eq 0 ]; then move_mouse 5 5; else move_mouse $((SCREEN_W - 6)) $((SCREEN_H - 6)); fi
 }
 
 # wait_for_point TIMEOUT FILE LIVES: with the ball in play, captures into FILE until "FOUL" or

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_support.h"
+#include "render/pictures.h"
 
 #include <allegro.h>
 #include <alleggl.h>
@@ -225,16 +226,13 @@ TEST(BitmapLoad, BadFilesFailCleanlyAndDrawNothing) {
     }
 }
 
+// Every row of the game's picture table, from the committed data: a missing file fails too.
 TEST(BitmapLoad, TheGamesPicturesLoad) {
-    const char* const names[] = {"images/paddle.tga", "images/ball.tga", "images/life.bmp",
-                                 "images/Kelvo_title2.bmp"};
-    for (const char* name : names) {
-        const std::string path = std::string(KELVO_DATA_DIR) + "/" + name;
-        if (access(path.c_str(), R_OK) != 0)
-            continue; // not made yet
+    for (const picture_row& row : picture_table) {
+        const std::string path = std::string(KELVO_DATA_DIR) + "/" + row.file;
         Bitmap picture;
-        EXPECT_TRUE(picture.Load(path.c_str())) << name;
-        EXPECT_GT(picture.Width(), 0) << name;
+        EXPECT_TRUE(picture.Load(path.c_str())) << row.file;
+        EXPECT_GT(picture.Width(), 0) << row.file;
     }
 }
 

@@ -16,6 +16,12 @@ namespace game_world {
 
 using namespace null_platform;
 
+// The ball's two sizes as the rules fix them (half side of its box, world units): for the first
+// rally of each game and for every later serve. What the game's constants are checked against;
+// a test that only needs a size the game uses takes first_rally_radius or serve_radius.
+const float FIRST_RALLY_RADIUS = 32.5f;
+const float SERVE_RADIUS = 27.5f;
+
 // A mouse position that puts the player's paddle (no picture loaded, so it spans the whole
 // arena: x = (mouse_x - 400) x 0.75) at the given world x.
 inline int mouse_for_paddle_x(float world_x) {

@@ -37,7 +37,7 @@ TEST_F(BallFlight, StrikeCurveIsTheSameAtAnyTimeScale) {
 }
 
 TEST_F(BallFlight, ServeLeavesCurveRadiusAndWaitingAlone) {
-    ball.curve_x = 0.3f, ball.curve_y = -0.2f, ball.radius = 32.5f;
+    ball.curve_x = 0.3f, ball.curve_y = -0.2f, ball.radius = first_rally_radius;
     ball.velocity_x = 4, ball.velocity_y = 5, ball.z = -100;
     ball.serve(12, -7, -10.5f);
     EXPECT_EQ(ball.x, 12);
@@ -48,7 +48,7 @@ TEST_F(BallFlight, ServeLeavesCurveRadiusAndWaitingAlone) {
     EXPECT_EQ(ball.velocity_z, -10.5f);
     EXPECT_EQ(ball.curve_x, 0.3f);
     EXPECT_EQ(ball.curve_y, -0.2f);
-    EXPECT_EQ(ball.radius, 32.5f);
+    EXPECT_EQ(ball.radius, first_rally_radius);
     EXPECT_TRUE(ball.waiting_for_serve);
 
     ball.deflect_z();
@@ -56,7 +56,7 @@ TEST_F(BallFlight, ServeLeavesCurveRadiusAndWaitingAlone) {
     EXPECT_EQ(ball.curve_x, 0.3f);
 
     ball.set_for_serve(5, 6);
-    EXPECT_EQ(ball.radius, 27.5f);
+    EXPECT_EQ(ball.radius, SERVE_RADIUS);
     EXPECT_EQ(ball.curve_x, 0);
     EXPECT_EQ(ball.velocity_z, 0);
     EXPECT_TRUE(ball.waiting_for_serve);
@@ -106,25 +106,30 @@ TEST_F(BallFlight, WallsLookOneVelocityAheadAndTurnOnlyABallMovingIn) {
     }
 }
 
+// The wall's sound is mixed by the depth the ball had before the play step's depth move, which
+// comes later in the same step: one play step at each depth, the ball meeting the left wall.
 TEST_F(BallFlight, BounceSoundIsMixedByDepthBeforeTheMove) {
     struct Case {
-        float z;
-        int far_volume, near_volume;
+        float z, velocity_z;
+        int far_volume, near_volume; // at z; after the move they would differ by 3 or 4
     };
-    const Case cases[] = {{0, 0, 255}, {-350, 127, 127}, {-700, 255, 0}};
+    const Case cases[] = {{0, -10, 0, 255}, {-350, -10, 127, 127}, {-690, 10, 251, 3}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "z " << c.z);
         played.clear();
+        deltaTime = 1;
         ball.set_for_serve(-270, 0);
+        ball.waiting_for_serve = false;
         ball.z = c.z;
         ball.velocity_x = -3;
-        ball.velocity_z = -10; // the depth step is not this function's business
-        update_ball_arena();
-        EXPECT_EQ(ball.z, c.z);
+        ball.velocity_z = c.velocity_z;
+        logic();
+        EXPECT_EQ(ball.z, c.z + c.velocity_z) << "the step moved the ball in depth";
         ASSERT_EQ(played.size(), 2u);
         EXPECT_EQ(played[0].spl, ball_wall_bounce_far_smp);
-        EXPECT_EQ(played[0].vol, c.far_volume) << "z " << c.z;
+        EXPECT_EQ(played[0].vol, c.far_volume);
         EXPECT_EQ(played[1].spl, ball_wall_bounce_smp);
-        EXPECT_EQ(played[1].vol, c.near_volume) << "z " << c.z;
+        EXPECT_EQ(played[1].vol, c.near_volume);
         for (const MixerCall& p : played) {
             EXPECT_GE(p.freq, 900);
             EXPECT_LE(p.freq, 1100);
@@ -150,17 +155,19 @@ TEST_F(BallFlight, CurveDecaysThenBendsTheVelocityThenTheBallMoves) {
 
 TEST_F(BallFlight, SlowFrameOvershootsTheWallAndTheNextStepReversesIt) {
     deltaTime = 2;
-    ball.set_for_serve(-260, 0);
+    // The edge 12.5 inside the left wall (x -260): a move of 10 stays inside, a doubled one not.
+    const float start_x = -arena.width / 2 + serve_radius + 12.5f;
+    ball.set_for_serve(start_x, 0);
     ball.velocity_x = -10;
 
-    update_ball_arena(); // -260 - 27.5 - 10 is inside, but the move is doubled
-    EXPECT_FLOAT_EQ(ball.x, -280);
+    update_ball_arena();
+    EXPECT_FLOAT_EQ(ball.x, start_x - 20);
     EXPECT_LT(ball.x - ball.radius, -arena.width / 2);
     EXPECT_EQ(count_plays(ball_wall_bounce_smp), 0);
 
     update_ball_arena();
     EXPECT_FLOAT_EQ(ball.velocity_x, 10);
-    EXPECT_FLOAT_EQ(ball.x, -260);
+    EXPECT_FLOAT_EQ(ball.x, start_x);
     EXPECT_EQ(count_plays(ball_wall_bounce_smp), 1);
 }
 

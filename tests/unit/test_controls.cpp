@@ -135,7 +135,6 @@ TEST_F(ControlsTest, CameraKeysMoveThreeUnitsAFrameAtSixtyFramesPerSecond) {
         {"8 and 2 cancel", {KEY_8_PAD, KEY_2_PAD}, 30, -12},
         {"5 resets", {KEY_5_PAD}, 0, 0},
         {"5 comes after the moves", {KEY_6_PAD, KEY_2_PAD, KEY_5_PAD}, 0, 0},
-        {"C and D do nothing", {KEY_C, KEY_D}, 30, -12},
     };
     for (const CameraCase& c : cases) {
         SCOPED_TRACE(c.name);

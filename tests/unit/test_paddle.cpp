@@ -20,11 +20,13 @@ TEST_F(Paddles, HitTestCountsATouchingBallAsInRange) {
         float x, y;
         bool in_range;
     };
-    // Paddle 75 x 50 at the origin, ball radius 27.5: reach 65 across, 52.5 up and down.
+    // The paddle at the origin reaches half its size plus the ball's radius: 65 across, 52.5 up
+    // and down for a 75 x 50 paddle and a ball of radius 27.5.
+    const float rx = paddle_width / 2 + serve_radius, ry = paddle_height / 2 + serve_radius;
     const Case cases[] = {
-        {65, 0, true},     {65.5f, 0, false}, {-65, 0, true},        {-65.5f, 0, false},
-        {0, 52.5f, true},  {0, 53, false},    {0, -52.5f, true},     {0, -53, false},
-        {65, 52.5f, true}, {0, 0, true},      {65.5f, 52.5f, false},
+        {rx, 0, true},  {rx + 0.5f, 0, false}, {-rx, 0, true},         {-rx - 0.5f, 0, false},
+        {0, ry, true},  {0, ry + 0.5f, false}, {0, -ry, true},         {0, -ry - 0.5f, false},
+        {rx, ry, true}, {0, 0, true},          {rx + 0.5f, ry, false},
     };
     for (const Case& c : cases) {
         ball.set_for_serve(c.x, c.y);
@@ -32,9 +34,9 @@ TEST_F(Paddles, HitTestCountsATouchingBallAsInRange) {
     }
     // The test follows the paddle, not the origin.
     enemy.reposition(100, -40);
-    ball.set_for_serve(165, 12.5f);
+    ball.set_for_serve(100 + rx, -40 + ry);
     EXPECT_TRUE(ball_in_paddle_range(&enemy));
-    ball.set_for_serve(165.5f, -40);
+    ball.set_for_serve(100 + rx + 0.5f, -40);
     EXPECT_FALSE(ball_in_paddle_range(&enemy));
 
     // Every comparison with NaN is false, so a broken coordinate would slip through all four
@@ -100,7 +102,8 @@ TEST_F(Paddles, CurveIsTheMovementPerFrameOfGameTimeAtAnyRate) {
 // busy: at 2,000 frames per second the paddle then moves in steps 20 passes apart. The hand
 // sweeps at 12 units per frame (7.2 units per 10 ms step); read at any pass between two steps,
 // the curve is the hand's, not one or two steps over a frame at random. Once the hand has
-// stopped for a frame the curve is 0.
+// stopped for 0.8 frames (longer than the mouse takes to report a step) the curve falls, and
+// it is 0 once the hand has stopped for a frame.
 TEST_F(Paddles, CurveOfAMouseThatMovesInSteps) {
     const float dt = 0.03f;         // 2,000 frames per second
     const int passes_per_step = 20; // a mouse step every 10 ms
@@ -116,16 +119,23 @@ TEST_F(Paddles, CurveOfAMouseThatMovesInSteps) {
             ASSERT_NEAR(player.get_curve_x(), -12, 0.01f) << "pass " << pass;
         }
     }
-    // The hand stops: the last step stays the movement until it has been held a frame.
+    // The hand stops: the last step stays the movement while it has been held less than 0.8
+    // frames, then the curve falls steadily, to 0 once it has been held a frame.
     int held_passes = (passes - 1) % passes_per_step; // since the last step
+    float before = -12;
     for (int pass = 0; pass < 60; pass++) {
         player.record_position(dt);
         held_passes++;
-        if (held_passes * dt < 0.99f) {
-            ASSERT_NEAR(player.get_curve_x(), -12, 0.01f) << "held " << held_passes << " passes";
+        const float curve = player.get_curve_x();
+        if (held_passes * dt < 0.79f) {
+            ASSERT_NEAR(curve, -12, 0.01f) << "held " << held_passes << " passes";
         } else if (held_passes * dt > 1.01f) {
-            ASSERT_EQ(player.get_curve_x(), 0) << "held " << held_passes << " passes";
+            ASSERT_EQ(curve, 0) << "held " << held_passes << " passes";
+        } else {
+            ASSERT_GE(curve, before) << "held " << held_passes << " passes";
+            ASSERT_LE(curve - before, 12 * dt / 0.2f + 0.02f) << "a jump after " << held_passes;
         }
+        before = curve;
     }
 
     // At 60 frames per second a hand at rest that sets off moves the paddle 12 units in its

@@ -256,7 +256,7 @@ TEST_F(Pause, WatchReadsTheClockOnlyWhileAChangeWaits) {
 // --- The game frozen and resumed ----------------------------------------------------------------
 
 // For each state a step can find the game in: a pause of three seconds (with the 1 ms tick
-// running on, the mouse moving over the window and a click given) changes nothing, the
+// running on and the mouse moving over the window) changes nothing, the
 // counter is paused and the hum silent the whole time, and afterwards the game plays on
 // exactly as a twin that never paused: the same steps give the same ball, paddles, counters
 // and score.
@@ -338,9 +338,9 @@ TEST_F(Pause, FreezesEveryStateAndResumesItUnchanged) {
             unpaused = unpaused || !FpsCounter::paused;
             ticking = ticking || installed_timer.installed;
             if (rests == 100)
-                mouse_x = 700, mouse_y = 100, mouse_b = 1; // a click while away
+                mouse_x = 700, mouse_y = 100;
             if (rests == 110)
-                mouse_b = 0, mouse_x = 450, mouse_y = 280;
+                mouse_x = 450, mouse_y = 280;
             if (rests == 300) {
                 WindowFocus::latest = IN;
                 back_at = rests;
@@ -438,10 +438,7 @@ TEST_F(Pause, ReturningClickNeitherServesNorLeavesGameOver) {
     };
     frame_pass();
     on_rest = nullptr;
-    if (!pressed) { // the game went on before the click came
-        ticked_step();
-        mouse_b = 1;
-    }
+    ASSERT_TRUE(pressed) << "the game went on before the returning click came";
     for (int i = 0; i < 30; i++) {
         if (i == 6)
             mouse_b = 0;
@@ -465,10 +462,6 @@ TEST_F(Pause, ReturningClickNeitherServesNorLeavesGameOver) {
             focus_watch.update();
             WindowFocus::latest = OUT;
         }
-        if (rests == 50)
-            mouse_b = 1; // clicks while away count for nothing
-        if (rests == 55)
-            mouse_b = 0;
         if (rests == 100)
             WindowFocus::latest = IN;
         if (rests == 102)
@@ -485,6 +478,93 @@ TEST_F(Pause, ReturningClickNeitherServesNorLeavesGameOver) {
     EXPECT_EQ(rests, fresh_click_at) << "the wait ended on another click than the fresh one";
     EXPECT_EQ(game_over_counter, 0);
     EXPECT_EQ(player_lives, 4); // a new game
+}
+
+// The note of the focus's return can be lost. A click that reaches the window then brings the
+// player back as the note would: in play it ends the pause and does not serve, on the title and
+// GAME OVER it only ends the away state; a fresh click after it counts. A later note that the
+// focus went away again counts. Without a click (as when another program's grab, a locked
+// screen's, takes it) the game stays paused, also when a button held from before is let go.
+TEST_F(Pause, AClickOnTheWindowBringsThePlayerBackWhenTheNoteIsLost) {
+    enum Where { PLAY, TITLE, GAME_OVER };
+    for (Where where : {PLAY, TITLE, GAME_OVER}) {
+        SCOPED_TRACE(where == PLAY ? "in play" : where == TITLE ? "on the title" : "GAME OVER");
+        fresh_game();
+        reset_input();
+        logic();
+        leave();
+        rests = 0;
+        int back_at = -1, fresh_click_at = -1;
+        on_rest = [&] {
+            if (rests == 50)
+                mouse_b = 1; // the click on the window; the focus's note never comes
+            if (back_at < 0 && !focus_watch.away())
+                back_at = rests;
+            if (rests == 60)
+                mouse_b = 0;
+            if (rests == 100) {
+                mouse_b = 1;
+                fresh_click_at = rests;
+            }
+        };
+        if (where == PLAY) {
+            frame_pass();
+            EXPECT_EQ(rests, 50) << "the pause did not end at the click";
+            for (int i = 0; i < 10; i++)
+                ticked_step(); // the button still held
+            EXPECT_TRUE(ball.waiting_for_serve) << "the click that ended the pause served";
+            mouse_b = 0;
+            ticked_step();
+            mouse_b = 1;
+            ticked_step();
+            EXPECT_FALSE(ball.waiting_for_serve) << "a fresh click did not serve";
+        } else {
+            if (where == GAME_OVER) {
+                player_lives = -1;
+                game_over_counter = 150;
+                finish_frame(); // GAME OVER and its wait
+                EXPECT_EQ(game_over_counter, 0);
+                EXPECT_EQ(player_lives, 4) << "no new game";
+            } else {
+                EXPECT_TRUE(wait_for_click_or_escape());
+            }
+            EXPECT_EQ(back_at, 51) << "not back at the look after the click";
+            EXPECT_EQ(rests, fresh_click_at) << "the wait ended on the click that ended away";
+        }
+        on_rest = nullptr;
+        mouse_b = 0;
+
+        // Still back while the lost note's OUT stands; away again after a new note.
+        for (int i = 0; i < 50; i++) {
+            driven_now += 10;
+            focus_watch.update();
+            focus_watch.look_at_buttons(mouse_b);
+        }
+        EXPECT_FALSE(focus_watch.away()) << "the old note paused the game again";
+        WindowFocus::notes++; // the focus goes away again: OUT once more
+        focus_watch.update();
+        driven_now += leave_after_ms;
+        focus_watch.update();
+        EXPECT_TRUE(focus_watch.away()) << "a new note of the focus going away did not count";
+    }
+
+    // No click reaches the window: paused until the close, a button held from before let go.
+    fresh_game();
+    reset_input();
+    logic();
+    mouse_b = 1;
+    leave();
+    rests = 0;
+    on_rest = [&] {
+        if (rests == 20)
+            mouse_b = 0;
+        if (rests == 300)
+            close_requested = true;
+    };
+    frame_pass();
+    on_rest = nullptr;
+    EXPECT_EQ(rests, 300);
+    EXPECT_TRUE(focus_watch.away());
 }
 
 // The window's close button, SIGTERM and SIGINT end a pause at once: the pass returns with

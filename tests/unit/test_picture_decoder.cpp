@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/picture_decoder.h"
+#include "render/pictures.h"
 #include "picture_bytes.h"
 
 #include <cstdio>
@@ -119,13 +120,14 @@ TEST(PictureDecoder, AllZeroAlphaMeansOpaqueAnyOtherAlphaIsKept) {
     }
 }
 
-// The game's own pictures where present, else a hand-made one of each kind.
+// The game's own pictures (every row of its picture table), and a hand-made one of each kind.
 static std::vector<Bytes> sample_files() {
     std::vector<Bytes> files;
-    const std::string folder =
-        std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/")) + "/data/images/";
-    for (const char* name : {"paddle.tga", "ball.tga", "life.bmp", "Kelvo_title2.bmp"}) {
-        if (FILE* f = fopen((folder + name).c_str(), "rb")) {
+    for (const picture_row& row : picture_table) {
+        const std::string path = std::string(KELVO_DATA_DIR) + "/" + row.file;
+        FILE* f = fopen(path.c_str(), "rb");
+        EXPECT_NE(f, nullptr) << path;
+        if (f) {
             Bytes b;
             uint8_t buf[65536];
             size_t n;

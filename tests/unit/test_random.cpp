@@ -2,52 +2,40 @@
 #include "random/random.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
 const int draws = 300000; // enough for every value of random_int(900, 1100) to come up
 
-TEST(Random, FifteenBitDrawsCoverTheirWholeRange) {
-    srand(7);
-    int lowest = 1 << 30, highest = -1;
-    for (int i = 0; i < draws; i++) {
-        int r = random15();
-        lowest = std::min(lowest, r);
-        highest = std::max(highest, r);
-    }
-    EXPECT_GE(lowest, 0);
-    EXPECT_LE(highest, 32767);
-    // The full 15 bits are used, not just the low ones.
-    EXPECT_LT(lowest, 16);
-    EXPECT_GT(highest, 32767 - 16);
-}
-
-TEST(Random, FloatStaysWithinBothEnds) {
-    srand(11);
-    float lowest = 1e9f, highest = -1e9f;
-    for (int i = 0; i < draws; i++) {
-        float f = random_float(-5, 5);
-        lowest = std::min(lowest, f);
-        highest = std::max(highest, f);
-    }
-    EXPECT_GE(lowest, -5.0f);
-    EXPECT_LE(highest, 5.0f);
-    EXPECT_LT(lowest, -4.99f);
-    EXPECT_GT(highest, 4.99f);
-}
-
-TEST(Random, FloatDividesTheDrawBy32767) {
+// Many draws stay within the helper's range and come near both its ends.
+TEST(Random, DrawsCoverTheirWholeRange) {
     struct Case {
-        float min, max;
+        const char* helper;
+        unsigned seed;
+        double (*draw)();
+        double low, high;
+        double reach; // the extremes drawn come this close to the ends
     };
-    const Case cases[] = {{-5, 5}, {0, 1}, {900, 1100}, {3, -3}};
+    const Case cases[] = {
+        // The full 15 bits are used, not just the low ones.
+        {"random15", 7, [] { return (double)random15(); }, 0, 32767, 16},
+        {"random_float(-5, 5)", 11, [] { return (double)random_float(-5, 5); }, -5, 5, 0.01},
+    };
     for (const Case& c : cases) {
-        srand(42);
-        int r = random15();
-        srand(42);
-        float f = random_float(c.min, c.max);
-        EXPECT_FLOAT_EQ(f, c.min + (float)r / 32767.0f * (c.max - c.min)) << c.min << " " << c.max;
+        SCOPED_TRACE(c.helper);
+        srand(c.seed);
+        double lowest = 1e9, highest = -1e9;
+        for (int i = 0; i < draws; i++) {
+            const double v = c.draw();
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+        }
+        EXPECT_GE(lowest, c.low);
+        EXPECT_LE(highest, c.high);
+        EXPECT_LT(lowest, c.low + c.reach);
+        EXPECT_GT(highest, c.high - c.reach);
     }
 }
 
@@ -64,11 +52,34 @@ TEST(Random, IntegerHitsEveryValueOfItsRangeAndNothingElse) {
         EXPECT_GT(seen[i], 0) << "never drew " << 900 + i;
 }
 
-TEST(Random, IntegerUsesTheSameDrawAsTheOtherHelpers) {
-    srand(99);
-    int r = random15();
-    srand(99);
-    EXPECT_EQ(random_int(900, 1100), 900 + r % 201);
+// Each helper takes one 15-bit draw, the one random15 would give from the same seed: the float
+// divides it by 32767, the integer takes it modulo the range's size.
+TEST(Random, EachHelperIsOneFifteenBitDraw) {
+    struct Case {
+        const char* helper;
+        unsigned seed;
+        float (*draw)();
+        float (*from_draw)(int r);
+    };
+    const Case cases[] = {
+        {"random_float(-5, 5)", 42, [] { return random_float(-5, 5); },
+         [](int r) { return -5 + (float)r / 32767.0f * 10; }},
+        {"random_float(0, 1)", 42, [] { return random_float(0, 1); },
+         [](int r) { return (float)r / 32767.0f; }},
+        {"random_float(900, 1100)", 42, [] { return random_float(900, 1100); },
+         [](int r) { return 900 + (float)r / 32767.0f * 200; }},
+        {"random_float(3, -3)", 42, [] { return random_float(3, -3); },
+         [](int r) { return 3 + (float)r / 32767.0f * -6; }},
+        {"random_int(900, 1100)", 99, [] { return (float)random_int(900, 1100); },
+         [](int r) { return (float)(900 + r % 201); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helper);
+        srand(c.seed);
+        const int r = random15();
+        srand(c.seed);
+        EXPECT_FLOAT_EQ(c.draw(), c.from_draw(r));
+    }
 }
 
 } // namespace

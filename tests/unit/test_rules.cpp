@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(Rules, FreshGameStartsAtLevelOne) {
     EXPECT_EQ(player_lives, 4);
     EXPECT_EQ(win_lose_counter, 0);
     EXPECT_EQ(difficulty_level, 0.024f);
-    EXPECT_EQ(ball.radius, 32.5f);
+    EXPECT_EQ(ball.radius, FIRST_RALLY_RADIUS);
     EXPECT_TRUE(player_foul); // kept
     EXPECT_EQ(ball.x, 20);    // kept
     EXPECT_NEAR(level_value(), 1.0000002, 1e-7);
@@ -109,8 +110,8 @@ TEST_F(Rules, FreshClickServesFromThePaddleWithTheStrikeSound) {
     EXPECT_FLOAT_EQ(ball.velocity_z, -10.5f);
     EXPECT_EQ(ball.velocity_x, 0);
     EXPECT_EQ(ball.x, 150);
-    EXPECT_FLOAT_EQ(ball.z, -10.5f); // the depth step of the same frame
-    EXPECT_EQ(ball.radius, 32.5f);   // the first rally of a game
+    EXPECT_FLOAT_EQ(ball.z, -10.5f);            // the depth step of the same frame
+    EXPECT_EQ(ball.radius, FIRST_RALLY_RADIUS); // the first rally of a game
     ASSERT_EQ(count_plays(ball_return_close_smp), 1);
     EXPECT_EQ(played[0].pan, 191);
 }
@@ -137,28 +138,43 @@ TEST_F(Rules, AnyButtonHeldKeepsTheClickLatchShut) {
         int buttons;
         bool mouse_up_after, waiting_after;
     };
-    // Right button held while the left is pressed and released, then all released.
-    const Step steps[] = {
-        {1, false, false}, // serves, latch shut
-        {3, false, false}, {2, false, false}, {3, false, false},
-        {2, false, false}, {0, true, false},  {1, false, false},
+    struct Sequence {
+        const char* what;
+        bool mouse_up_before; // the ball waits for a serve
+        std::vector<Step> steps;
+        int serves;
     };
-    for (const Step& s : steps) {
-        mouse_b = s.buttons;
-        logic();
-        EXPECT_EQ(mouse_up, s.mouse_up_after) << "buttons " << s.buttons;
-        EXPECT_EQ(ball.waiting_for_serve, s.waiting_after);
+    const Sequence sequences[] = {
+        {"the right button held while the left is pressed and released, then all released",
+         true,
+         {
+             {1, false, false}, // serves, latch shut
+             {3, false, false},
+             {2, false, false},
+             {3, false, false},
+             {2, false, false},
+             {0, true, false},
+             {1, false, false},
+         },
+         1},
+        {"a waiting ball is not served while the right button keeps the latch shut",
+         false,
+         {{2, false, true}, {3, false, true}},
+         0},
+    };
+    for (const Sequence& q : sequences) {
+        SCOPED_TRACE(q.what);
+        fresh_game();
+        played.clear();
+        mouse_up = q.mouse_up_before;
+        for (const Step& s : q.steps) {
+            mouse_b = s.buttons;
+            logic();
+            EXPECT_EQ(mouse_up, s.mouse_up_after) << "buttons " << s.buttons;
+            EXPECT_EQ(ball.waiting_for_serve, s.waiting_after) << "buttons " << s.buttons;
+        }
+        EXPECT_EQ(count_plays(ball_return_close_smp), q.serves);
     }
-    EXPECT_EQ(count_plays(ball_return_close_smp), 1);
-
-    // A ball waiting again is not served while the right button kept the latch shut.
-    ball.set_for_serve(0, 0);
-    mouse_up = false;
-    mouse_b = 2;
-    logic();
-    mouse_b = 3;
-    logic();
-    EXPECT_TRUE(ball.waiting_for_serve);
 }
 
 TEST_F(Rules, PauseLastsSeventyFiveFramesThenTheBallWaitsOnThePaddle) {
@@ -186,7 +202,7 @@ TEST_F(Rules, PauseLastsSeventyFiveFramesThenTheBallWaitsOnThePaddle) {
     EXPECT_EQ(ball.y, 40);
     EXPECT_EQ(ball.z, 0);
     EXPECT_EQ(ball.curve_x, 0);
-    EXPECT_EQ(ball.radius, 27.5f);
+    EXPECT_EQ(ball.radius, SERVE_RADIUS);
     EXPECT_EQ(game_over_counter, 0);
     EXPECT_EQ(game_counter, 1); // the tick is left for the next play step
 
@@ -223,7 +239,8 @@ TEST_F(Rules, FifthMissEndsTheGameAfterThePause) {
     ticked_step();
     EXPECT_EQ(game_over_counter, 0);
     EXPECT_TRUE(ball.waiting_for_serve);
-    EXPECT_EQ(ball.x, -300 + 27.5f); // on the paddle, but its centre a radius inside the wall
+    // On the paddle, but its centre a radius inside the wall.
+    EXPECT_EQ(ball.x, -300 + SERVE_RADIUS);
     EXPECT_EQ(adjusted.size(), 150u);
 }
 
@@ -308,7 +325,7 @@ TEST_F(Rules, WaitingBallAtAnEdgeStaysInsideAndSilent) {
     };
     const Case cases[] = {{"top", 400, 0},     {"bottom", 400, 599}, {"left", 0, 300},
                           {"right", 799, 300}, {"top-left", 0, 0},   {"bottom-right", 799, 599}};
-    const float radii[] = {32.5f, 27.5f};
+    const float radii[] = {first_rally_radius, serve_radius};
     for (float r : radii) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.where << ", radius " << r);
@@ -337,7 +354,9 @@ TEST_F(Rules, ServeFromTheTopEdgeWithOutwardCurveBouncesOnce) {
         float radius, curve_y;
         int most_bounces;
     };
-    const Case cases[] = {{32.5f, -0.02f, 1}, {27.5f, -0.02f, 1}, {32.5f, -0.3f, 10}};
+    const Case cases[] = {{first_rally_radius, -0.02f, 1},
+                          {serve_radius, -0.02f, 1},
+                          {first_rally_radius, -0.3f, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", curve " << c.curve_y);
         set_values_to_default();
@@ -552,8 +571,8 @@ TEST_F(Rally, ServeReturnsAndAMiss) {
     for (int i = 0; i < 75; i++)
         ticked_step();
     EXPECT_TRUE(ball.waiting_for_serve);
-    EXPECT_EQ(ball.radius, 27.5f);
-    EXPECT_EQ(ball.x, std::min(player.x, 300 - 27.5f));
+    EXPECT_EQ(ball.radius, SERVE_RADIUS);
+    EXPECT_EQ(ball.x, std::min(player.x, 300 - SERVE_RADIUS));
     mouse_up = false; // the screen shut the latch during the pause
     mouse_b = 1;
     ticked_step();

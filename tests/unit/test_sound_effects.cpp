@@ -3,6 +3,7 @@
 #include "random/random.h"
 #include "null_platform.h"
 #include "timing/frame_time.h"
+#include "sound/samples.h"
 #include "sound/sound_effects.h"
 
 #include <allegro.h>
@@ -220,19 +221,58 @@ TEST_F(SoundTest, PanningIsStoredAndHeardFromTheNextUpdate) {
 
 // --- Samples that failed to load ------------------------------------------------------------
 
-TEST_F(SoundTest, MissingSamplesAreNeverHandedToTheMixer) {
-    ball_return_far_smp = ball_return_close_smp = ball_wall_bounce_smp = nullptr;
-    ball_wall_bounce_far_smp = paddle_smp = win_smp = lose_smp = nullptr;
-    play_player_deflect_sound(0.5f);
-    play_enemy_deflect_sound(0.5f);
-    play_wall_bounce_sound(0.5f, 0.5f);
-    play_win_sound();
-    play_lose_sound();
-    play_paddle_sound();
-    update_paddle_sound(1.1f, 1.0f);
-    EXPECT_TRUE(played.empty());
-    EXPECT_TRUE(adjusted.empty());
-    EXPECT_NEAR(current_paddle_vol, 1.04f, 1e-5f) << "the hum's level moves on regardless";
+// Every sound function the game calls. A new play function belongs here: the tests below then
+// check that it skips its sample when that failed to load.
+struct SoundCall {
+    const char* name;
+    void (*call)();
+};
+static const SoundCall SOUND_CALLS[] = {
+    {"player deflect", [] { play_player_deflect_sound(0.5f); }},
+    {"enemy deflect", [] { play_enemy_deflect_sound(0.5f); }},
+    {"wall bounce", [] { play_wall_bounce_sound(0.5f, 0.5f); }},
+    {"win", [] { play_win_sound(); }},
+    {"lose", [] { play_lose_sound(); }},
+    {"hum start", [] { play_paddle_sound(); }},
+    {"hum update", [] { update_paddle_sound(1.1f, 1.0f); }},
+    {"hum silenced", [] { silence_paddle_sound(); }},
+    {"hum restored", [] { restore_paddle_sound(); }},
+};
+
+// Loaded by the game but played by nothing (the wet hum has no use yet).
+static bool never_played(const sample_row& row) {
+    return row.handle == &paddle_wet_smp;
+}
+
+static void call_every_sound_function() {
+    for (const SoundCall& c : SOUND_CALLS)
+        c.call();
+}
+
+// So that the test below reaches every sample: a sample no call plays would have its missing
+// file go unchecked.
+TEST_F(SoundTest, TheSoundCallsPlayEverySampleOfTheTable) {
+    call_every_sound_function();
+    for (const sample_row& row : sample_table) {
+        const bool heard = count_plays(*row.handle) > 0;
+        EXPECT_EQ(heard, !never_played(row))
+            << row.file
+            << (heard ? " is played: drop it from never_played"
+                      : " is played by no call in SOUND_CALLS: add its play function");
+    }
+}
+
+TEST_F(SoundTest, EachMissingSampleIsNeverHandedToTheMixer) {
+    for (const sample_row& row : sample_table) {
+        mixer.start();
+        current_paddle_vol = 0.0f;
+        *row.handle = nullptr;
+        call_every_sound_function();
+        for (const std::vector<MixerCall>* calls : {&played, &adjusted})
+            for (const MixerCall& c : *calls)
+                EXPECT_NE(c.spl, nullptr) << "with " << row.file << " missing";
+        EXPECT_NEAR(current_paddle_vol, 1.04f, 1e-5f) << "the hum's level moves on regardless";
+    }
 }
 
 TEST_F(SoundTest, OneMissingBounceRecordingLeavesTheOther) {

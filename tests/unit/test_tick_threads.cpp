@@ -1,6 +1,8 @@
-// The two timer callbacks against the frame loop, with a real second thread: every tick sent
-// must be found again, once, in what the main thread takes. Also the build that runs under
-// ThreadSanitizer.
+// The two timer callbacks against the frame loop, with a real second thread: every millisecond
+// sent must be found again, once, in what the frame-rate counter takes, and the game's tick
+// steps, which ask only whether a tick has come since the last, never outnumber the ticks. Also
+// the build that runs under ThreadSanitizer.
+#include "fresh_game.h"
 #include "null_platform.h"
 #include "game/rules.h"
 #include "shell/program.h"
@@ -35,17 +37,27 @@ void PrintTo(const Pacing& p, std::ostream* os) {
 class TickThreadTest : public ::testing::TestWithParam<Pacing> {
   protected:
     // The counter started as the game starts it; the ticks come from the test's own thread.
+    // The game as it plays, on the null platform: the ball waits, nothing is held; the hum is
+    // updated once per tick step, so the recorded mixer counts them.
     void SetUp() override {
         manual_timer.start();
         FpsCounter::Start(60.0f);
-        game_counter = 0;
+        null_platform::fake_screen();
+        null_platform::reset_input();
+        mixer.start();
+        fresh_game();
     }
-    void TearDown() override { manual_timer.stop(); }
+    void TearDown() override {
+        mixer.stop();
+        null_platform::no_screen();
+        manual_timer.stop();
+    }
 
     null_platform::ManualTimer manual_timer;
+    null_platform::RecordingMixer mixer;
 };
 
-TEST_P(TickThreadTest, NoTickLostOrCountedTwice) {
+TEST_P(TickThreadTest, EveryMillisecondOnceAndNoTickStepWithoutATick) {
     const Pacing& p = GetParam();
     std::atomic<bool> done{false};
     std::atomic<int> closes{0};
@@ -64,8 +76,9 @@ TEST_P(TickThreadTest, NoTickLostOrCountedTwice) {
         done = true;
     });
 
-    // The frame loop: one frame after another, and the game's tick count taken as it goes.
-    int64_t ms_taken = 0, game_ticks_taken = 0;
+    // The frame loop: one frame after another, each with its play step, which takes the game's
+    // ticks as the game does (a test for at least one, then a reset).
+    int64_t ms_taken = 0;
     while (!done) {
         int n = FpsCounter::frameCount + 1;
         FpsCounter::NewFrameStarted();
@@ -74,13 +87,23 @@ TEST_P(TickThreadTest, NoTickLostOrCountedTwice) {
             ms_taken += std::lround(n * 1000.0 / FpsCounter::GetFps());
             ++closes;
         }
-        game_ticks_taken += game_counter.exchange(0);
+        logic();
     }
     timer_thread.join();
 
     EXPECT_GE(closes, MIN_CLOSES);
     EXPECT_EQ(ms_taken + FpsCounter::timer.load(), sent);
-    EXPECT_EQ(game_ticks_taken + game_counter.load(), sent);
+    // A tick that lands between the step's test and its reset is lost, which the game allows (it
+    // asks only whether one has come), so ticks and tick steps need not agree; but a step without
+    // a tick since the last would sample the paddle's movement over no time.
+    const size_t tick_steps = null_platform::adjusted.size();
+    EXPECT_GE(tick_steps, 1u);
+    EXPECT_LE(tick_steps, (size_t)sent);
+    // A tick still waiting once the ticking stopped is taken by the next step, and only by it.
+    const bool waiting = game_counter.load() > 0;
+    logic();
+    EXPECT_EQ(null_platform::adjusted.size(), tick_steps + (waiting ? 1 : 0));
+    EXPECT_EQ(game_counter.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pacings, TickThreadTest,

@@ -20,12 +20,12 @@ struct Job {
     const char* what;
 };
 
-// In the order they run; the sounds share one noise stream, so their order is fixed within.
+// In the order they run.
 static const Job JOBS[] = {
     {"font", make_font, "fonts/scifi2k2.ttf and its licence, copied from the Play faces"},
     {"pictures", make_pictures, "images/paddle.tga, ball.tga, life.bmp"},
     {"title", make_title, "images/Kelvo_title2.bmp, text set with FreeType"},
-    {"sounds", make_sounds, "sounds/*.wav, eight of them"},
+    {"sounds", make_sounds, "sounds/*.wav, each from its own noise seed"},
     {"icon", make_icon, "icons/org.kelvo.Kelvo-*.png, 48, 64, 128 and 256 pixels"},
 };
 

@@ -5,9 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
-static const int SAMPLE_RATE = 44100;          // Hz, 16-bit mono PCM
-static const float HUM_SECONDS = 1.0f;         // loop length; every partial is a whole number of Hz
-static const uint32_t NOISE_SEED = 0x4b656c76; // "Kelv"
+static const int SAMPLE_RATE = 44100;  // Hz, 16-bit mono PCM
+static const float HUM_SECONDS = 1.0f; // loop length; every partial is a whole number of Hz
+
+// Each sound that uses noise draws it from a stream of its own, so a sound added, removed or
+// moved leaves every other file as it was. A new sound takes a new seed of any value (not 0).
+// These are where one stream through the sounds, in this file's order, stood at each of them:
+// kept so that the files stay the same.
+static const uint32_t CLOSE_RETURN_SEED = 0x4b656c76; // "Kelv"
+static const uint32_t FAR_RETURN_SEED = 0x1e1f6d6e;
+static const uint32_t WALL_BOUNCE_SEED = 0xaa29b194;
+static const uint32_t WALL_BOUNCE_FAR_SEED = 0x95588f5a;
+static const uint32_t PADDLE_HUM_SEED = 0x72d56aa8;
+static const uint32_t PADDLE_WET_SEED = 0x78859dbf;
 
 // xorshift32: the same numbers on every machine, unlike rand().
 struct Noise {
@@ -140,7 +150,8 @@ static bool write_wav(const std::string& path, const Wave& w) {
 }
 
 // The player's strike: a bright, glassy "pock" close to the ear.
-static bool make_close_return(const Folders& f, Noise& noise) {
+static bool make_close_return(const Folders& f) {
+    Noise noise(CLOSE_RETURN_SEED);
     const Partial parts[] = {{1320, 1.00f, 0.045f},
                              {2870, 0.55f, 0.025f},
                              {4460, 0.30f, 0.014f},
@@ -155,7 +166,8 @@ static bool make_close_return(const Folders& f, Noise& noise) {
 }
 
 // The computer's strike at the far end: lower, duller, softer onset, heard through the room.
-static bool make_far_return(const Folders& f, Noise& noise) {
+static bool make_far_return(const Folders& f) {
+    Noise noise(FAR_RETURN_SEED);
     const Partial parts[] = {
         {990, 1.00f, 0.050f}, {2150, 0.40f, 0.028f}, {3350, 0.15f, 0.015f}, {320, 0.40f, 0.025f}};
     Wave w = silence(0.28f);
@@ -171,7 +183,8 @@ static bool make_far_return(const Folders& f, Noise& noise) {
 }
 
 // The ball against a side wall near the player: a short hollow knock.
-static bool make_wall_bounce(const Folders& f, Noise& noise) {
+static bool make_wall_bounce(const Folders& f) {
+    Noise noise(WALL_BOUNCE_SEED);
     const Partial parts[] = {
         {210, 1.00f, 0.035f}, {530, 0.60f, 0.024f}, {1180, 0.35f, 0.012f}, {2300, 0.18f, 0.006f}};
     Wave w = silence(0.14f);
@@ -184,7 +197,8 @@ static bool make_wall_bounce(const Folders& f, Noise& noise) {
 }
 
 // The same knock deep in the arena: lower, muffled and with some room.
-static bool make_wall_bounce_far(const Folders& f, Noise& noise) {
+static bool make_wall_bounce_far(const Folders& f) {
+    Noise noise(WALL_BOUNCE_FAR_SEED);
     const Partial parts[] = {{170, 1.00f, 0.040f}, {430, 0.50f, 0.026f}, {960, 0.20f, 0.012f}};
     Wave w = silence(0.25f);
     add_partials(w, parts, 3, 0.05f, 0.008f, noise);
@@ -224,7 +238,8 @@ static Wave hum(int detune_hz, Noise& noise) {
     return w;
 }
 
-static bool make_paddle_hum(const Folders& f, Noise& noise) {
+static bool make_paddle_hum(const Folders& f) {
+    Noise noise(PADDLE_HUM_SEED);
     Wave w = hum(0, noise);
     normalise(w, -3.0f);
     return write_wav(output_path(f, "sounds/paddle.wav"), w);
@@ -232,7 +247,8 @@ static bool make_paddle_hum(const Folders& f, Noise& noise) {
 
 // The wetter hum: two detuned voices for a chorus and a diffuse echo that wraps round the loop,
 // so the tail of the last cycle already sounds at the start and the loop stays seamless.
-static bool make_paddle_wet(const Folders& f, Noise& noise) {
+static bool make_paddle_wet(const Folders& f) {
+    Noise noise(PADDLE_WET_SEED);
     Wave dry = hum(0, noise);
     Wave up = hum(1, noise), down = hum(-1, noise);
     for (size_t i = 0; i < dry.size(); i++)
@@ -310,8 +326,7 @@ static bool make_lose(const Folders& f) {
 }
 
 bool make_sounds(const Folders& f) {
-    Noise noise(NOISE_SEED); // one stream through the sounds in this order
-    return make_close_return(f, noise) && make_far_return(f, noise) && make_wall_bounce(f, noise) &&
-           make_wall_bounce_far(f, noise) && make_paddle_hum(f, noise) &&
-           make_paddle_wet(f, noise) && make_win(f) && make_lose(f);
+    return make_close_return(f) && make_far_return(f) && make_wall_bounce(f) &&
+           make_wall_bounce_far(f) && make_paddle_hum(f) && make_paddle_wet(f) && make_win(f) &&
+           make_lose(f);
 }

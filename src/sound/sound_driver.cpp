@@ -1,0 +1,106 @@
+// The driver's table: its own detect, init and exit; every voice, volume, pitch and pan
+// function is Allegro's mixer's, so play_sample and adjust_sample behave as with Allegro's
+// drivers.
+#include "sound_driver.h"
+#include "sound_stream.h"
+#include "stream_device.h"
+
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+#include <allegro/platform/aintunix.h>
+#include <cstdio>
+
+const int kelvo_digi_id = AL_ID('K', 'L', 'V', 'O');
+
+// Before Allegro's own drivers (which register with priority 0) for autodetection.
+static const int driver_priority = 1;
+
+// Mixes straight into the stream's chunk: the mixer was set up for exactly that many frames.
+static void mix_with_allegro(int16_t* out, long frames) {
+    (void)frames;
+    _mix_some_samples(reinterpret_cast<uintptr_t>(out), 0, TRUE);
+}
+
+// Opens the device and readies the thread: all that can fail happens here.
+static int kelvo_detect(int input) {
+    if (input)
+        return FALSE;
+    stream_close(); // detected before (detect_digi_driver) and never started
+    const char* why = "";
+    if (!stream_open(make_stream_device(), mix_with_allegro, why)) {
+        std::fprintf(stderr, "kelvo: no sound stream of its own (%s); trying Allegro's drivers\n",
+                     why);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static DIGI_DRIVER kelvo_digi_driver;
+
+static int kelvo_init(int input, int voices) {
+    if (input)
+        return -1;
+    kelvo_digi_driver.voices = voices;
+    // Only an allocation of a few kilobytes can fail here, when nothing else would work either.
+    if (_mixer_init(stream_chunk_frames * 2, stream_rate, TRUE, TRUE, &kelvo_digi_driver.voices) !=
+        0) {
+        stream_close();
+        return -1;
+    }
+    _sound_bits = 16;
+    _sound_stereo = TRUE;
+    _sound_freq = stream_rate;
+    stream_begin();
+    return 0;
+}
+
+static void kelvo_exit(int input) {
+    if (input)
+        return;
+    const bool ended = stream_close();
+    char line[200];
+    stream_report(line, sizeof line);
+    std::fprintf(stderr, "kelvo: %s\n", line);
+    // A thread left stuck in the device keeps the mixer: it may still hold its lock.
+    if (ended)
+        _mixer_exit();
+}
+
+static DIGI_DRIVER make_driver() {
+    DIGI_DRIVER d{};
+    d.id = kelvo_digi_id;
+    d.name = d.desc = d.ascii_name = "Kelvo stream";
+    d.max_voices = MIXER_MAX_SFX;
+    d.def_voices = MIXER_DEF_SFX;
+    d.detect = kelvo_detect;
+    d.init = kelvo_init;
+    d.exit = kelvo_exit;
+    d.init_voice = _mixer_init_voice;
+    d.release_voice = _mixer_release_voice;
+    d.start_voice = _mixer_start_voice;
+    d.stop_voice = _mixer_stop_voice;
+    d.loop_voice = _mixer_loop_voice;
+    d.get_position = _mixer_get_position;
+    d.set_position = _mixer_set_position;
+    d.get_volume = _mixer_get_volume;
+    d.set_volume = _mixer_set_volume;
+    d.ramp_volume = _mixer_ramp_volume;
+    d.stop_volume_ramp = _mixer_stop_volume_ramp;
+    d.get_frequency = _mixer_get_frequency;
+    d.set_frequency = _mixer_set_frequency;
+    d.sweep_frequency = _mixer_sweep_frequency;
+    d.stop_frequency_sweep = _mixer_stop_frequency_sweep;
+    d.get_pan = _mixer_get_pan;
+    d.set_pan = _mixer_set_pan;
+    d.sweep_pan = _mixer_sweep_pan;
+    d.stop_pan_sweep = _mixer_stop_pan_sweep;
+    d.set_echo = _mixer_set_echo;
+    d.set_tremolo = _mixer_set_tremolo;
+    d.set_vibrato = _mixer_set_vibrato;
+    return d;
+}
+
+void register_sound_driver() {
+    kelvo_digi_driver = make_driver();
+    _unix_register_digi_driver(kelvo_digi_id, &kelvo_digi_driver, TRUE, driver_priority);
+}

@@ -1,0 +1,12 @@
+// The game's own digital sound driver for Allegro: Allegro's mixer, fed to ALSA's default
+// output by the sound stream's thread (sound_stream.h). Registered between allegro_init and
+// install_sound, it is the first that install_sound(DIGI_AUTODETECT, ...) tries; a player's
+// own `[sound] digi_card` still picks another. When it finds no device, Allegro's own drivers
+// are tried next, then silence.
+#pragma once
+
+// Allegro's id of the driver, as a `digi_card` setting would name it: "KLVO".
+extern const int kelvo_digi_id;
+
+// Puts the driver first in Allegro's list. After allegro_init, before install_sound.
+void register_sound_driver();

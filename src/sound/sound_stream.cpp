@@ -1,0 +1,310 @@
+// The stream's thread. It mixes a chunk, writes it, and waits: for the device to have room,
+// for the clock to say a chunk has been heard, or for the wake descriptor. It touches nothing
+// but the device, the mix function and its own figures: no X, no log, no allocation once
+// running.
+#include "sound_stream.h"
+#include "stream_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+static const long stream_exit_wait_ms = 1000; // longest the exit waits for the thread
+static const long stream_max_wait_ms = 50;    // longest wait before the thread looks again
+static const int stream_max_fds = 8;          // device descriptors waited on, at most
+
+static long long monotonic_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+long long (*stream_clock_ns)() = monotonic_ns;
+StreamFigures stream_figures;
+
+enum StreamState { PARKED, PLAYING, STOPPING };
+
+static StreamDevice* device = nullptr;
+static stream_mix_function mix = nullptr;
+static int wake_fd = -1;
+static std::atomic<int> state{PARKED};
+static std::thread worker;
+static std::mutex ended_mutex;
+static std::condition_variable ended_signal;
+static bool ended = false;
+static long queue_frames = stream_queue_frames; // the thread's own copy of the queue length
+static bool abandoned = false; // a thread stuck in the device was left behind with it
+
+// Written once in stream_open, then only by the thread.
+static int16_t chunk[stream_chunk_frames * 2];
+
+// --- The clock's account ------------------------------------------------------------------
+// What the clock says is still queued: the frames written since the anchor, less what the
+// stream rate has played since it.
+static long long anchor_ns = 0;
+static long long anchor_frames = 0;
+
+static long clock_queued(long long now) {
+    const long long heard = (now - anchor_ns) * stream_rate / 1000000000LL;
+    return static_cast<long>(anchor_frames - heard);
+}
+
+static void anchor(long long now, long queued) {
+    anchor_ns = now;
+    anchor_frames = queued;
+    stream_figures.heard_since_ns = -1; // no pair while they change
+    stream_figures.heard_frames = stream_figures.frames_written - queued;
+    stream_figures.heard_since_ns = now;
+}
+
+// --- Waiting ------------------------------------------------------------------------------
+
+static void drain_wake() {
+    uint64_t n;
+    while (read(wake_fd, &n, sizeof n) > 0) {
+    }
+}
+
+static void wake() {
+    const uint64_t one = 1;
+    // A full counter (never, at one write per state change) already wakes the thread.
+    if (write(wake_fd, &one, sizeof one) < 0) {
+    }
+}
+
+// Waits up to `timeout_ns` for the wake descriptor and, with `for_room`, the device's room.
+static void wait(long long timeout_ns, bool for_room) {
+    pollfd fds[stream_max_fds + 1];
+    fds[0] = {wake_fd, POLLIN, 0};
+    int n = 1;
+    if (for_room)
+        n += device->poll_fds(fds + 1, stream_max_fds);
+    timeout_ns = std::clamp(timeout_ns, 0LL, stream_max_wait_ms * 1000000LL);
+    const timespec t{static_cast<time_t>(timeout_ns / 1000000000LL),
+                     static_cast<long>(timeout_ns % 1000000000LL)};
+    if (ppoll(fds, n, &t, nullptr) > 0) {
+        if (fds[0].revents != 0)
+            drain_wake();
+        if (for_room && n > 1)
+            device->ready(fds + 1, n - 1);
+    }
+}
+
+static bool stopping() {
+    return state.load() == STOPPING;
+}
+
+// --- Writing ------------------------------------------------------------------------------
+
+// Mixes one chunk and writes it, waiting for room as needed. Frames written, or a device
+// status (device_underrun, device_failed); 0 when stopped.
+static long write_chunk() {
+    mix(chunk, stream_chunk_frames);
+    long done = 0;
+    while (done < stream_chunk_frames) {
+        if (stopping())
+            return 0;
+        const long n = device->write(chunk + done * 2, stream_chunk_frames - done);
+        if (n < 0)
+            return n;
+        done += n;
+        stream_figures.frames_written += n;
+        if (done < stream_chunk_frames)
+            wait(stream_max_wait_ms * 1000000LL, true);
+    }
+    return done;
+}
+
+// Fills the queue to full, then starts the device: the stream never starts short.
+static long fill_and_start() {
+    long queued = 0;
+    while (queued < queue_frames) {
+        const long n = write_chunk();
+        if (n <= 0)
+            return n;
+        queued += n;
+    }
+    if (!device->start())
+        return device_failed;
+    stream_figures.starts++;
+    anchor(stream_clock_ns(), queued);
+    return queued;
+}
+
+// Writes a full queue at once into a device that is still running but heard all it had (its
+// own account and the clock's agree): the queue is full again, and the clock starts afresh.
+static long refill() {
+    long queued = 0;
+    while (queued < queue_frames) {
+        const long n = write_chunk();
+        if (n <= 0)
+            return n;
+        queued += n;
+    }
+    anchor(stream_clock_ns(), queued);
+    return queued;
+}
+
+// One pass: write what is due, or wait. False when the device has failed for good.
+static bool pass() {
+    const long room = device->avail();
+    if (room == device_underrun) {
+        stream_figures.underruns_device++;
+        return device->prepare() && fill_and_start() != device_failed;
+    }
+    if (room < 0)
+        return false;
+
+    const long long now = stream_clock_ns();
+    long queued = clock_queued(now);
+    const long told = device->delay();
+    // A device that has heard more than the clock says (its clock runs fast against ours)
+    // is believed; one that tells nothing (0) leaves the clock in charge.
+    if (told > 0 && told < queued) {
+        anchor(now, told);
+        queued = told;
+    }
+    queued = std::max(queued, told);
+    if (queued <= 0) {
+        stream_figures.underruns_timed++;
+        return refill() != device_failed;
+    }
+
+    if (queue_frames - queued >= stream_chunk_frames) {
+        if (room < stream_chunk_frames) {
+            wait(static_cast<long long>(queued) * 1000000000LL / stream_rate, true);
+            return true;
+        }
+        const long n = write_chunk();
+        if (n == device_underrun) {
+            stream_figures.underruns_device++;
+            return device->prepare() && fill_and_start() != device_failed;
+        }
+        if (n < 0)
+            return false;
+        anchor_frames += n;
+        return true;
+    }
+    // Full: wait until the clock has heard a chunk's worth.
+    const long over = queued - (queue_frames - stream_chunk_frames);
+    wait(static_cast<long long>(over) * 1000000000LL / stream_rate + 1, false);
+    return true;
+}
+
+static void run() {
+    while (state.load() == PARKED)
+        wait(stream_max_wait_ms * 1000000LL, false);
+    // A device that ran dry before it was ever started is broken: silence, as for a failure.
+    bool alive = !stopping() && fill_and_start() >= 0;
+    while (!stopping()) {
+        if (alive)
+            alive = pass();
+        else
+            wait(stream_max_wait_ms * 1000000LL, false); // broken: silent until the end
+    }
+    if (!alive)
+        stream_figures.failed = true;
+    std::lock_guard<std::mutex> lock(ended_mutex);
+    ended = true;
+    ended_signal.notify_all();
+}
+
+bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, const char*& why) {
+    static std::string reason;
+    reason.clear();
+    if (abandoned) {
+        delete new_device;
+        why = "the sound thread of an earlier start is stuck";
+        return false;
+    }
+    if (!new_device->open(stream_rate, stream_device_frames, stream_chunk_frames, reason)) {
+        delete new_device;
+        why = reason.c_str();
+        return false;
+    }
+    wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_fd < 0) {
+        delete new_device;
+        why = "no event descriptor to wake the sound thread";
+        return false;
+    }
+    device = new_device;
+    mix = mix_function;
+    queue_frames = std::min(stream_queue_frames, device->room());
+    queue_frames -= queue_frames % stream_chunk_frames;
+    stream_figures.queue_frames = queue_frames;
+    stream_figures.underruns_device = 0;
+    stream_figures.underruns_timed = 0;
+    stream_figures.starts = 0;
+    stream_figures.frames_written = 0;
+    stream_figures.heard_since_ns = -1;
+    stream_figures.heard_frames = 0;
+    stream_figures.failed = false;
+    ended = false;
+    state = PARKED;
+    try {
+        worker = std::thread(run);
+    } catch (const std::system_error&) {
+        close(wake_fd);
+        wake_fd = -1;
+        device = nullptr;
+        delete new_device;
+        why = "no thread for the sound";
+        return false;
+    }
+    if (queue_frames < stream_chunk_frames) {
+        stream_close();
+        why = "the sound device holds too little";
+        return false;
+    }
+    return true;
+}
+
+void stream_begin() {
+    state = PLAYING;
+    wake();
+}
+
+bool stream_close() {
+    if (device == nullptr || abandoned)
+        return !abandoned;
+    state = STOPPING;
+    wake();
+    bool done;
+    {
+        std::unique_lock<std::mutex> lock(ended_mutex);
+        done = ended_signal.wait_for(lock, std::chrono::milliseconds(stream_exit_wait_ms),
+                                     [] { return ended; });
+    }
+    if (!done) {
+        // Stuck inside the device: left behind with it (both stay as they are); once out, it
+        // sees the stop and ends without mixing again.
+        worker.detach();
+        abandoned = true;
+        return false;
+    }
+    worker.join();
+    delete device;
+    device = nullptr;
+    close(wake_fd);
+    wake_fd = -1;
+    return true;
+}
+
+void stream_report(char* out, int size) {
+    const long q = stream_figures.queue_frames;
+    std::snprintf(out, size,
+                  "sound stream: queue %ld frames (%.1f ms), %ld underruns (%ld told by the "
+                  "device, %ld by the clock)%s",
+                  q, q * 1000.0 / stream_rate,
+                  stream_figures.underruns_device + stream_figures.underruns_timed,
+                  stream_figures.underruns_device.load(), stream_figures.underruns_timed.load(),
+                  stream_figures.failed ? ", the device failed" : "");
+}

@@ -1,0 +1,50 @@
+// The game's sound stream: one thread that does nothing but mix and write to the output
+// device. It keeps the device `stream_queue_frames` ahead of what is heard, never more (it
+// writes by a monotonic clock as well as by the device, so a device that never blocks is still
+// written in real time), starts only with a full queue and refills it to full after an
+// underrun. Its figures are atomics, read by any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class StreamDevice;
+
+constexpr int stream_rate = 44100;          // frames a second, signed 16-bit stereo
+constexpr long stream_chunk_frames = 256;   // mixed and written at a time (5.8 ms)
+constexpr long stream_queue_frames = 2048;  // kept written ahead of what is heard (46.4 ms)
+constexpr long stream_device_frames = 4096; // room asked of the device (92.9 ms): the queue
+                                            // and as much again to spare
+
+// Fills `frames` stereo frames (2 values each) of signed 16-bit sound.
+using stream_mix_function = void (*)(int16_t* out, long frames);
+
+// Nanoseconds on a monotonic clock; tests put a clock they drive here.
+extern long long (*stream_clock_ns)();
+
+struct StreamFigures {
+    std::atomic<long> queue_frames{0};     // the queue the stream keeps (the device may grant less)
+    std::atomic<long> underruns_device{0}; // the device said it ran dry
+    std::atomic<long> underruns_timed{0};  // the clock and the device both say all was heard
+    std::atomic<long> starts{0};           // times the device was started with a full queue
+    std::atomic<long long> frames_written{0};
+    // The clock's account of what is heard: at heard_since_ns (the monotonic clock),
+    // heard_frames of the stream had been heard; from then on the stream rate, until both
+    // change (read the time again after the frames to be sure of a pair).
+    std::atomic<long long> heard_since_ns{0};
+    std::atomic<long long> heard_frames{0};
+    std::atomic<bool> failed{false}; // the device broke; the stream is silent
+};
+extern StreamFigures stream_figures;
+
+// Opens `device` (taking it) and starts the thread, which waits for stream_begin. Everything
+// that can fail is here: false, with the reason in `why`, and nothing left running then.
+bool stream_open(StreamDevice* device, stream_mix_function mix, const char*& why);
+// The thread fills the queue, starts the device and goes on mixing. Cannot fail.
+void stream_begin();
+// Ends the thread, whatever the device does, within a second, and closes the device. True when the
+// thread ended; false when it had to be left inside the device (it ends by itself once out,
+// without mixing again).
+bool stream_close();
+// One line for standard error: the queue and the underruns.
+void stream_report(char* out, int size);

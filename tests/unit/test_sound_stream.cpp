@@ -1,0 +1,388 @@
+// The sound stream's thread against fake devices, on a clock the test drives: it starts and
+// restarts only with a full queue, counts underruns as the device tells them and as the clock
+// shows them, writes a device that never blocks at the clock's pace and no faster, and ends
+// when asked even while the device stalls. And the driver in Allegro's list: first when it
+// finds its device, Allegro's next when it does not, a player's choice above both. Also run
+// under ThreadSanitizer.
+#include "sound/sound_driver.h"
+#include "sound/sound_stream.h"
+#include "sound/stream_device.h"
+
+#include <allegro.h>
+#include <allegro/platform/aintunix.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// --- A clock the test moves ---------------------------------------------------------------
+
+std::atomic<long long> now_ns{0};
+long long driven_clock() {
+    return now_ns.load();
+}
+void advance_ms(long long ms) {
+    now_ns += ms * 1000000;
+}
+long frames_in_ms(long long ms) {
+    return static_cast<long>(ms * stream_rate / 1000);
+}
+
+// Waits (in real time, up to 5 s) until `done` holds; a thread that never gets there fails.
+bool eventually(const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// --- Fake devices -------------------------------------------------------------------------
+
+enum class Kind {
+    NEVER_BLOCKS,      // room always, says nothing of its delay: ALSA's file output over null
+    CLOCKED,           // plays at the stream rate by the driven clock, runs dry and stops as ALSA
+    STALLS_AT_ONCE,    // takes nothing and is never ready
+    STALLS_AFTER_START // plays a little, then takes nothing and is never ready
+};
+
+// What the test sees of a device the stream owns (and deletes).
+struct DeviceLog {
+    std::mutex m;
+    Kind kind = Kind::NEVER_BLOCKS;
+    bool open_fails = false;
+    long long written = 0;           // frames in all
+    long long since_prepare = 0;     // frames written since the last prepare (or open)
+    std::vector<long long> at_start; // frames written since prepare, at each start
+    long long started_ns = -1;       // clock at the last start; -1 while stopped
+    long long played_at_start = 0;   // frames written before the last start
+    bool stopped_dry = false;        // ran dry (CLOCKED) and waits for prepare
+    int prepares = 0;
+};
+
+const long fake_room = 8192;
+
+class FakeDevice : public StreamDevice {
+  public:
+    explicit FakeDevice(DeviceLog& log) : log_(log) {
+        ready_fd_ = eventfd(1, EFD_NONBLOCK); // readable for good
+        never_fd_ = eventfd(0, EFD_NONBLOCK); // never readable
+    }
+    ~FakeDevice() override {
+        close(ready_fd_);
+        close(never_fd_);
+    }
+    bool open(int, long, long, std::string& why) override {
+        std::lock_guard<std::mutex> lock(log_.m);
+        if (log_.open_fails)
+            why = "the fake device is missing";
+        return !log_.open_fails;
+    }
+    long room() override { return fake_room; }
+    long avail() override {
+        std::lock_guard<std::mutex> lock(log_.m);
+        if (stalled())
+            return 0;
+        if (log_.kind != Kind::CLOCKED)
+            return fake_room;
+        if (queued() < 0) {
+            log_.stopped_dry = true;
+            log_.started_ns = -1;
+        }
+        return log_.stopped_dry ? device_underrun : fake_room - std::max(queued(), 0LL);
+    }
+    long delay() override {
+        std::lock_guard<std::mutex> lock(log_.m);
+        return log_.kind == Kind::CLOCKED ? std::max(queued(), 0LL) : 0;
+    }
+    long write(const int16_t*, long count) override {
+        const long room = avail();
+        std::lock_guard<std::mutex> lock(log_.m);
+        if (room < 0)
+            return room;
+        const long n = std::min(count, room);
+        log_.written += n;
+        log_.since_prepare += n;
+        return n;
+    }
+    bool prepare() override {
+        std::lock_guard<std::mutex> lock(log_.m);
+        log_.prepares++;
+        log_.stopped_dry = false;
+        log_.since_prepare = 0;
+        log_.played_at_start = log_.written;
+        return true;
+    }
+    bool start() override {
+        std::lock_guard<std::mutex> lock(log_.m);
+        log_.at_start.push_back(log_.since_prepare);
+        log_.started_ns = now_ns.load();
+        log_.played_at_start = log_.written - log_.since_prepare;
+        return true;
+    }
+    int poll_fds(pollfd* fds, int) override {
+        std::lock_guard<std::mutex> lock(log_.m);
+        fds[0] = {stalled() || log_.kind == Kind::CLOCKED ? never_fd_ : ready_fd_, POLLIN, 0};
+        return 1;
+    }
+    bool ready(pollfd* fds, int) override { return fds[0].revents != 0; }
+
+  private:
+    // Frames written and not yet played, by the driven clock (CLOCKED).
+    long long queued() const {
+        if (log_.started_ns < 0)
+            return log_.since_prepare;
+        const long long played = (now_ns.load() - log_.started_ns) * stream_rate / 1000000000LL;
+        return log_.written - log_.played_at_start - played;
+    }
+    bool stalled() const {
+        return log_.kind == Kind::STALLS_AT_ONCE ||
+               (log_.kind == Kind::STALLS_AFTER_START && !log_.at_start.empty());
+    }
+
+    DeviceLog& log_;
+    int ready_fd_, never_fd_;
+};
+
+std::atomic<long> chunks_mixed{0};
+void count_mix(int16_t* out, long frames) {
+    for (long i = 0; i < frames * 2; i++)
+        out[i] = 0;
+    chunks_mixed++;
+}
+
+class SoundStreamTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_clock_ = stream_clock_ns;
+        stream_clock_ns = driven_clock;
+        now_ns = 1000000000LL;
+        chunks_mixed = 0;
+    }
+    void TearDown() override {
+        EXPECT_TRUE(stream_close()) << "the thread did not end";
+        stream_clock_ns = saved_clock_;
+    }
+    // Opens the stream on a fake of `kind` and lets it play.
+    void play_on(Kind kind) {
+        log_.kind = kind;
+        const char* why = "";
+        ASSERT_TRUE(stream_open(new FakeDevice(log_), count_mix, why)) << why;
+        stream_begin();
+    }
+    long long written() {
+        std::lock_guard<std::mutex> lock(log_.m);
+        return log_.written;
+    }
+    std::vector<long long> at_start() {
+        std::lock_guard<std::mutex> lock(log_.m);
+        return log_.at_start;
+    }
+
+    DeviceLog log_;
+    long long (*saved_clock_)() = nullptr;
+};
+
+const long queue = stream_queue_frames;
+
+TEST_F(SoundStreamTest, StartsOnlyWithAFullQueue) {
+    play_on(Kind::NEVER_BLOCKS);
+    ASSERT_TRUE(eventually([&] { return !at_start().empty(); }));
+    EXPECT_EQ(at_start()[0], queue);
+    EXPECT_EQ(stream_figures.queue_frames, queue);
+}
+
+TEST_F(SoundStreamTest, RefillsToFullAfterTheDeviceRanDry) {
+    play_on(Kind::CLOCKED);
+    ASSERT_TRUE(eventually([&] { return at_start().size() == 1; }));
+    // The thread sleeps past its whole queue (a stall of the machine): the device runs dry.
+    advance_ms(200);
+    ASSERT_TRUE(eventually([&] { return at_start().size() == 2; }));
+    EXPECT_EQ(at_start()[1], queue) << "restarted short";
+    EXPECT_EQ(stream_figures.underruns_device, 1);
+    EXPECT_EQ(stream_figures.underruns_timed, 0);
+    EXPECT_EQ(stream_figures.starts, 2);
+}
+
+TEST_F(SoundStreamTest, CountsAnUnderrunTheDeviceDoesNotTell) {
+    play_on(Kind::NEVER_BLOCKS);
+    ASSERT_TRUE(eventually([&] { return written() == queue; }));
+    advance_ms(200); // all heard 150 ms ago, by the clock; the device says nothing
+    ASSERT_TRUE(eventually([&] { return stream_figures.underruns_timed == 1; }));
+    // Refilled to full at once, not 200 ms of sound written to catch up.
+    ASSERT_TRUE(eventually([&] { return written() == 2 * queue; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(written(), 2 * queue);
+    EXPECT_EQ(stream_figures.underruns_device, 0);
+}
+
+TEST_F(SoundStreamTest, WritesADeviceThatNeverBlocksInRealTime) {
+    play_on(Kind::NEVER_BLOCKS);
+    ASSERT_TRUE(eventually([&] { return written() == queue; }));
+    long long elapsed_ms = 0;
+    for (int step = 0; step < 50; step++) {
+        advance_ms(7);
+        elapsed_ms += 7;
+        const long long heard = frames_in_ms(elapsed_ms);
+        // It catches up to within a chunk of a full queue ...
+        ASSERT_TRUE(eventually([&] { return written() > heard + queue - stream_chunk_frames; }))
+            << "behind at " << elapsed_ms << " ms: " << written();
+        // ... and, the clock standing still, goes no further than a full queue.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_LE(written(), heard + queue) << "ahead of the clock at " << elapsed_ms << " ms";
+    }
+    EXPECT_EQ(stream_figures.underruns_timed + stream_figures.underruns_device, 0);
+}
+
+struct StallCase {
+    const char* name;
+    Kind kind;
+};
+
+class StallingDeviceTest : public SoundStreamTest,
+                           public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(StallingDeviceTest, ExitEndsTheThread) {
+    play_on(GetParam().kind);
+    // Let the thread get stuck waiting on the device: before its start, or playing.
+    ASSERT_TRUE(eventually([&] { return chunks_mixed > 0; }));
+    advance_ms(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(stream_close()); // the thread ended: the wait on the device was cut short
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StallingDeviceTest,
+                         ::testing::Values(StallCase{"BeforeItsFirstStart", Kind::STALLS_AT_ONCE},
+                                           StallCase{"WhilePlaying", Kind::STALLS_AFTER_START}),
+                         [](const ::testing::TestParamInfo<StallCase>& i) { return i.param.name; });
+
+// --- The driver in Allegro's list ----------------------------------------------------------
+
+// Allegro without a platform, with what the mixer needs of one (locks) and the Unix driver
+// list that register_sound_driver adds to; and a stand-in for Allegro's own drivers.
+void* make_lock() {
+    return new std::recursive_mutex;
+}
+void drop_lock(void* m) {
+    delete static_cast<std::recursive_mutex*>(m);
+}
+void take_lock(void* m) {
+    static_cast<std::recursive_mutex*>(m)->lock();
+}
+void give_lock(void* m) {
+    static_cast<std::recursive_mutex*>(m)->unlock();
+}
+_DRIVER_INFO* unix_list() {
+    return _unix_digi_driver_list;
+}
+
+const int stand_in_id = AL_ID('S', 'T', 'N', 'D');
+int stand_in_detect(int) {
+    return TRUE;
+}
+DIGI_DRIVER stand_in_driver;
+int stand_in_init(int, int voices) {
+    stand_in_driver.voices = voices;
+    return 0;
+}
+void stand_in_exit(int) {}
+
+DeviceLog* driver_log = nullptr;
+StreamDevice* make_logged_fake() {
+    return new FakeDevice(*driver_log);
+}
+
+struct DriverCase {
+    const char* name;
+    bool device_opens;
+    const char* config; // Allegro's settings, as a player's file would hold them
+    int chosen;
+    int lines_on_stderr; // at start and at exit
+};
+
+class SoundDriverTest : public ::testing::TestWithParam<DriverCase> {
+  protected:
+    void SetUp() override {
+        saved_maker_ = make_stream_device;
+        saved_clock_ = stream_clock_ns;
+        stream_clock_ns = driven_clock;
+        driver_log = &log_;
+        make_stream_device = make_logged_fake;
+        ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+        platform_ = *system_driver;
+        platform_.create_mutex = make_lock;
+        platform_.destroy_mutex = drop_lock;
+        platform_.lock_mutex = take_lock;
+        platform_.unlock_mutex = give_lock;
+        platform_.digi_drivers = unix_list;
+        system_driver = &platform_;
+        _unix_driver_lists_init();
+        stand_in_driver = DIGI_DRIVER{};
+        stand_in_driver.id = stand_in_id;
+        stand_in_driver.ascii_name = "stand-in";
+        stand_in_driver.max_voices = stand_in_driver.def_voices = 8;
+        stand_in_driver.detect = stand_in_detect;
+        stand_in_driver.init = stand_in_init;
+        stand_in_driver.exit = stand_in_exit;
+        _unix_register_digi_driver(stand_in_id, &stand_in_driver, TRUE, 0);
+        register_sound_driver();
+    }
+    void TearDown() override {
+        allegro_exit();
+        _unix_driver_lists_shutdown(); // what the Unix platform's own exit would do
+        make_stream_device = saved_maker_;
+        stream_clock_ns = saved_clock_;
+    }
+
+    DeviceLog log_;
+    SYSTEM_DRIVER platform_;
+    StreamDevice* (*saved_maker_)() = nullptr;
+    long long (*saved_clock_)() = nullptr;
+};
+
+TEST_P(SoundDriverTest, PicksTheDriver) {
+    const DriverCase& c = GetParam();
+    log_.open_fails = !c.device_opens;
+    override_config_data(c.config, static_cast<int>(strlen(c.config)));
+    testing::internal::CaptureStderr();
+    const int result = install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
+    if (result == 0 && digi_card == kelvo_digi_id) {
+        // Plays: the thread mixes through Allegro's mixer and starts the fake with a full queue.
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard<std::mutex> lock(log_.m);
+            return !log_.at_start.empty();
+        }));
+    }
+    remove_sound();
+    override_config_data(nullptr, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, 0) << allegro_error;
+    EXPECT_EQ(digi_card, c.chosen);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines_on_stderr) << err;
+}
+
+const char no_settings[] = "";
+const char player_picks_stand_in[] = "[sound]\ndigi_card = STND\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sound, SoundDriverTest,
+    ::testing::Values(
+        // The stream first; one line at exit with its figures.
+        DriverCase{"OwnStreamFirst", true, no_settings, kelvo_digi_id, 1},
+        // No device: one line at start, and Allegro's next driver plays.
+        DriverCase{"NoDeviceFallsBack", false, no_settings, stand_in_id, 1},
+        // A player's own choice is not second-guessed.
+        DriverCase{"PlayersChoiceWins", true, player_picks_stand_in, stand_in_id, 0}),
+    [](const ::testing::TestParamInfo<DriverCase>& i) { return i.param.name; });
+
+} // namespace
