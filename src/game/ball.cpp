@@ -2,9 +2,9 @@
 // side walls, the move across.
 #include "ball.h"
 
-#include "../render/arena.h"
 #include "../sound/sound_effects.h"
 #include "../timing/frame_time.h"
+#include "arena_size.h"
 
 static const float curve_drag = 0.007f; // curve lost per frame at deltaTime 1
 static const float curve_gain = 0.05f;  // share of a strike's curve that reaches the ball
@@ -43,8 +43,8 @@ static float clamp_inside(float v, float half_extent, float r) {
 }
 
 void ball_class::ride_on(float px, float py) {
-    x = clamp_inside(px, arena.width / 2, radius);
-    y = clamp_inside(py, arena.height / 2, radius);
+    x = clamp_inside(px, arena_width / 2, radius);
+    y = clamp_inside(py, arena_height / 2, radius);
 }
 
 void apply_drag(float* vel, float drag) {
@@ -58,8 +58,8 @@ void apply_drag(float* vel, float drag) {
 
 // Panning across the arena and distance into it, from where the ball is now.
 static void play_wall_sound() {
-    float panning = (arena.width / 2 + ball.x) / arena.width;
-    float distance = ball.z / arena.depth;
+    float panning = (arena_width / 2 + ball.x) / arena_width;
+    float distance = ball.z / arena_depth;
     play_wall_bounce_sound(panning, distance);
 }
 
@@ -73,19 +73,19 @@ void update_ball_arena() {
     // Each wall looks one whole velocity ahead and sees what the walls before it left. A wall
     // turns only a ball that moves into it: a still ball touching it, or one already on its
     // way back in, is left alone (and silent), so it can never rattle inside the wall.
-    if (ball.velocity_x < 0 && ball.x - ball.radius + ball.velocity_x < -arena.width / 2) {
+    if (ball.velocity_x < 0 && ball.x - ball.radius + ball.velocity_x < -arena_width / 2) {
         ball.deflect_x();
         play_wall_sound();
     }
-    if (ball.velocity_x > 0 && ball.x + ball.radius + ball.velocity_x > arena.width / 2) {
+    if (ball.velocity_x > 0 && ball.x + ball.radius + ball.velocity_x > arena_width / 2) {
         ball.deflect_x();
         play_wall_sound();
     }
-    if (ball.velocity_y < 0 && ball.y - ball.radius + ball.velocity_y < -arena.height / 2) {
+    if (ball.velocity_y < 0 && ball.y - ball.radius + ball.velocity_y < -arena_height / 2) {
         ball.deflect_y();
         play_wall_sound();
     }
-    if (ball.velocity_y > 0 && ball.y + ball.radius + ball.velocity_y > arena.height / 2) {
+    if (ball.velocity_y > 0 && ball.y + ball.radius + ball.velocity_y > arena_height / 2) {
         ball.deflect_y();
         play_wall_sound();
     }

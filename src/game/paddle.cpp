@@ -3,13 +3,11 @@
 // are in render/ball_and_paddles.cpp.
 #include "paddle.h"
 
-#include "../kit/bitmap.h"
-#include "../render/arena.h"
-#include "../render/pictures.h"
+#include "../random/random.h"
 #include "../sound/sound_effects.h"
 #include "../timing/frame_time.h"
+#include "arena_size.h"
 #include "ball.h"
-#include "random.h"
 #include "rules.h"
 
 #include <allegro.h>
@@ -24,6 +22,10 @@ static const float super_curve_bonus_points = 300;
 static const float difficulty_step = 0.001f; // per point the player wins
 static const float point_pause = 75;         // frames at deltaTime 1
 static const float max_follow_share = 1;     // of the gap the computer may close in one frame
+
+// The paddle picture's size as loaded, pixels; 0 x 0 until then or when it failed to load.
+static int paddle_picture_w = 0;
+static int paddle_picture_h = 0;
 
 paddle_class player(0);
 paddle_class enemy(arena_depth);
@@ -78,7 +80,7 @@ void update_ball_paddle() {
     if (ball.velocity_z > 0 && ball.z + ball.velocity_z > 0) {
         if (ball_in_paddle_range(&player)) {
             ball.deflect_z();
-            play_player_deflect_sound((arena.width / 2 + player.x) / arena.width);
+            play_player_deflect_sound((arena_width / 2 + player.x) / arena_width);
             // The player's hand puts curve on the ball, then chance adds some.
             float cx, cy;
             player.get_curve(&cx, &cy);
@@ -99,10 +101,10 @@ void update_ball_paddle() {
         }
     }
 
-    if (ball.velocity_z < 0 && ball.z + ball.velocity_z < arena.depth) {
+    if (ball.velocity_z < 0 && ball.z + ball.velocity_z < arena_depth) {
         if (ball_in_paddle_range(&enemy)) {
             ball.deflect_z();
-            play_enemy_deflect_sound((arena.width / 2 + enemy.x) / arena.width);
+            play_enemy_deflect_sound((arena_width / 2 + enemy.x) / arena_width);
             // The computer's paddle glides after the ball and puts no curve of its own on it:
             // its curve is chance alone.
             put_random_curve_on_ball();
@@ -135,10 +137,15 @@ void map_mouse_to_arena(int mx, int my, int picture_w, int picture_h, float* pad
                         float* paddle_y) {
     float px = (float)(mx - SCREEN_W / 2);
     float py = (float)(my - SCREEN_H / 2);
-    *paddle_x = (px / SCREEN_W) * (arena.width - picture_w);
-    *paddle_y = (py / SCREEN_H) * (arena.height - picture_h);
+    *paddle_x = (px / SCREEN_W) * (arena_width - picture_w);
+    *paddle_y = (py / SCREEN_H) * (arena_height - picture_h);
+}
+
+void set_paddle_picture_size(int w, int h) {
+    paddle_picture_w = w;
+    paddle_picture_h = h;
 }
 
 void map_mouse_to_paddle(int mx, int my, float* paddle_x, float* paddle_y) {
-    map_mouse_to_arena(mx, my, paddle_img.Width(), paddle_img.Height(), paddle_x, paddle_y);
+    map_mouse_to_arena(mx, my, paddle_picture_w, paddle_picture_h, paddle_x, paddle_y);
 }

@@ -42,9 +42,13 @@ float get_abs_curve(float x, float y);
 void update_ball_paddle();
 // The computer closes update_speed x deltaTime of its gap to the ball.
 void update_enemy_paddle(float update_speed);
-// The player's paddle position for a mouse position (screen pixels).
+// The player's paddle position for a mouse position (screen pixels), for the paddle picture's
+// size as the loader handed it over.
 void map_mouse_to_paddle(int mx, int my, float* paddle_x, float* paddle_y);
-// The same for a paddle picture of the given pixel size (map_mouse_to_paddle passes
-// paddle_img's); the picture's edges reach the walls at the screen's edges.
+// The paddle picture's size in pixels, from the picture loader (render/pictures.h) once it has
+// loaded it: 0 x 0, as at start, when it failed to load.
+void set_paddle_picture_size(int w, int h);
+// The mapping for a paddle picture of the given pixel size; the picture's edges reach the
+// walls at the screen's edges.
 void map_mouse_to_arena(int mx, int my, int picture_w, int picture_h, float* paddle_x,
                         float* paddle_y);

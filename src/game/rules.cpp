@@ -2,10 +2,10 @@
 // countdown, and the play step that moves the paddles, serves and flies the ball.
 #include "rules.h"
 
-#include "../render/arena.h"
 #include "../shell/globals.h"
 #include "../sound/sound_effects.h"
 #include "../timing/frame_time.h"
+#include "arena_size.h"
 #include "ball.h"
 #include "paddle.h"
 
@@ -132,7 +132,7 @@ static void play_step() {
             ball.serve(ball.x, ball.y,
                        (float)(serve_base_speed - level_value() * serve_speed_per_level));
             ball.waiting_for_serve = false;
-            play_player_deflect_sound((arena.width / 2 + player.x) / arena.width);
+            play_player_deflect_sound((arena_width / 2 + player.x) / arena_width);
         }
         mouse_up = false;
     } else if (mouse_b == 0) {
@@ -166,8 +166,6 @@ void logic() {
     } else {
         play_step();
     }
-
-    update_arena_color();
 }
 
 void start_new_game() {

@@ -1,17 +1,13 @@
-// The box the game is played in: 600 wide, 450 high, from z = 0 to z = -700.
+// The box the game is played in, as drawn: its size is the game's (game/arena_size.h).
 #pragma once
 
+#include "../game/arena_size.h"
 #include "../kit/rgba.h"
-
-// The box's size, world units; depth is the z of the far face.
-const float arena_width = 600;
-const float arena_height = 450;
-const float arena_depth = -700;
 
 class arena_class {
   public:
     float width, height, depth; // depth: z of the far face, negative
-    ol::Rgba color;             // frames' colour, set every logic step from the level
+    ol::Rgba color;             // frames' colour, set from the level as the frame is drawn
 
     arena_class() { set(arena_width, arena_height, arena_depth); }
     void set(float ww, float hh, float dd) { width = ww, height = hh, depth = dd; }
@@ -26,5 +22,6 @@ extern ol::Rgba level_5_color, level_10_color, level_15_color, level_20_color, l
     level_30_color, level_35_color, level_40_color, level_45_color, level_50_color;
 
 void set_colors();
-// arena.color from the level: one colour per band of five levels, the last above 45.
+// arena.color from the level as it stands: one colour per band of five levels, the last above
+// 45. The frame's drawing calls it just before it draws the arena.
 void update_arena_color();

@@ -1,5 +1,5 @@
 // The game's pictures, loaded once at start-up and kept to the end. Only render/ draws them;
-// the mouse mapping in game/ reads the paddle picture's size.
+// the loader hands the paddle picture's size to the mouse mapping in game/.
 #pragma once
 
 namespace ol {
@@ -34,3 +34,6 @@ extern const picture_row picture_table[picture_count];
 
 // A picture that fails to load stays empty (0 x 0); nothing looks, it is simply not drawn.
 void load_pictures();
+// Loads paddle_img from the file and hands its size (0 x 0 when it failed) to the mouse
+// mapping (game/paddle.h). True when it loaded.
+bool load_paddle_picture(const char* filename);

@@ -1,14 +1,15 @@
 // One pass of the frame loop.
 #include "frame_loop.h"
 
-#include "../game/focus_watch.h"
 #include "../game/rules.h"
 #include "../kit/ol.h"
 #include "../render/scene.h"
 #include "../timing/fps_counter.h"
 #include "../timing/frame_time.h"
 #include "controls_manager.h"
+#include "game_over.h"
 #include "globals.h"
+#include "waits.h"
 #include <algorithm>
 #include <allegro.h>
 
@@ -18,13 +19,22 @@ using namespace ol;
 // instead of jumping: a stall between two frames must not throw anything across the arena.
 static const float max_time_scale = 4.0f;
 
+void finish_frame() {
+    draw_screen(); // the paddles' colour swap, the world, the HUD, the point message
+    if (win_lose_counter > 0)
+        mouse_up = false; // the pause after a point lets no click through
+    else if (game_over_counter > 0)
+        game_over_flow(); // draws and shows its own screens, starts the new game, redraws
+    if (key[KEY_F12])
+        save_screenshot();
+}
+
 // Uncapped: no sleep and no limiter; deltaTime keeps movement independent of the rate.
 // A close request ends the loop like Escape: the pass under way still runs to its end.
 void frame_pass() {
-    focus_watch.update();
-    if (focus_watch.away()) {
+    if (must_stand_still()) {
         // The next pass starts as if no time had passed, unless the frame loop ends first.
-        wait_while_away();
+        stand_still();
         return;
     }
     FpsCounter::NewFrameStarted();
@@ -35,6 +45,6 @@ void frame_pass() {
         abort_game = true; // the pass still runs to its end
     logic();
     Canvas::Fill(Rgba::BLACK, COLOR_AND_ALPHA);
-    draw_screen();
-    Canvas::Refresh();
+    finish_frame();
+    show_back_buffer();
 }

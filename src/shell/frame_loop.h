@@ -2,7 +2,13 @@
 #pragma once
 
 // The frame-rate counter's time scale, the watched keys and the camera keys, Escape, one
-// logic step, the frame drawn and shown. While the player is away (the window has lost the
-// focus or is minimised) the pass is the pause instead: it returns once the player is back or
-// a close is requested, having changed nothing of the game.
+// logic step, the back buffer cleared, finish_frame, the frame shown. While the game must
+// stand still (the window has lost the focus or is minimised: shell/waits.h) the pass is the
+// pause instead: it returns once the game may go on or a close is requested, having changed
+// nothing of the game.
 void frame_pass();
+// The pass from the drawing to just before the flip, in this order: the frame drawn
+// (render/scene.h); the click latch closed while the pause after a point lasts; or, when the
+// game is over, the GAME OVER flow (shell/game_over.h), which shows its own screens and leaves
+// the new game's first frame drawn; the screenshot while F12 is held.
+void finish_frame();

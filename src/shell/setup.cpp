@@ -8,7 +8,6 @@
 #include "../kit/ol.h"
 #include "../render/arena.h"
 #include "../render/pictures.h"
-#include "../render/scene.h"
 #include "../sound/samples.h"
 #include "../sound/sound_driver.h"
 #include "../sound/sound_effects.h"
@@ -16,6 +15,7 @@
 #include "display_guard.h"
 #include "globals.h"
 #include "signals.h"
+#include "waits.h"
 #include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
@@ -127,7 +127,7 @@ static void draw_title() {
     const float x = SCREEN_W / 2 - Kelvo_title_img.Width() / 2;
     const float y = SCREEN_H / 2 - Kelvo_title_img.Height() / 2;
     Kelvo_title_img.Blit(x, y, 1.0f);
-    Canvas::Refresh();
+    show_back_buffer();
 }
 
 void title_screen() {

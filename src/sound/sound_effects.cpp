@@ -2,7 +2,7 @@
 // were loaded at start-up and a sample that failed to load (null) is simply not played.
 #include "sound_effects.h"
 
-#include "../game/random.h"
+#include "../random/random.h"
 #include "sample_output.h"
 #include "samples.h"
 

@@ -43,7 +43,7 @@ static void load_resources(const std::string& data) {
     if (!LargeFont.Load((data + "/fonts/scifi2k2.ttf").c_str(), font_size, font_size,
                         ol::Rgba::WHITE, 0, true))
         fprintf(stderr, "bench_frame: no font in %s\n", data.c_str());
-    paddle_img.Load((data + "/images/paddle.tga").c_str(), 0);
+    load_paddle_picture((data + "/images/paddle.tga").c_str());
     ball_img.Load((data + "/images/ball.tga").c_str(), 0);
     life_img.Load((data + "/images/life.bmp").c_str(), 0);
 }

@@ -1,6 +1,7 @@
 // The player's paddle follows the mouse less the paddle picture's size: with the real picture
-// loaded (a texture needs the OpenGL context, hence a kit test), its edges reach the walls at
-// the screen's edges. The unit tests run with no picture loaded, where any size passes.
+// loaded (a texture needs the OpenGL context, hence a kit test), which hands its size to the
+// mapping, its edges reach the walls at the screen's edges. The unit tests run with no picture
+// loaded, where any size passes.
 #include <gtest/gtest.h>
 
 #include "game/paddle.h"
@@ -15,7 +16,8 @@ namespace {
 TEST(MouseMapping, UsesTheLoadedPaddlePicture) {
     ASSERT_EQ(SCREEN_W, 800);
     ASSERT_EQ(SCREEN_H, 600);
-    ASSERT_TRUE(paddle_img.Load((std::string(KELVO_DATA_DIR) + "/images/paddle.tga").c_str(), 0));
+    // Loaded as the game loads it: the loader hands the size to the mapping.
+    ASSERT_TRUE(load_paddle_picture((std::string(KELVO_DATA_DIR) + "/images/paddle.tga").c_str()));
     // The picture has the hit rectangle's size, in pixels.
     ASSERT_EQ(paddle_img.Width(), paddle_width);
     ASSERT_EQ(paddle_img.Height(), paddle_height);

@@ -16,6 +16,7 @@
 #include "render/scene.h"
 #include "render/fonts.h"
 #include "render/pictures.h"
+#include "shell/frame_loop.h"
 #include "shell/globals.h"
 
 #include <allegro.h>
@@ -63,7 +64,7 @@ class Scene : public ::testing::Test {
         if (!LargeFont.IsValid())
             LargeFont.Load(data_file("fonts/scifi2k2.ttf").c_str(), font_size, font_size,
                            ol::Rgba::WHITE, 0, true);
-        paddle_img.Load(data_file("images/paddle.tga").c_str(), 0);
+        load_paddle_picture(data_file("images/paddle.tga").c_str());
         ball_img.Load(data_file("images/ball.tga").c_str(), 0);
         life_img.Load(data_file("images/life.bmp").c_str(), 0);
         set_colors();
@@ -89,11 +90,11 @@ class Scene : public ::testing::Test {
 
     null_platform::RecordingMixer mixer;
 
-    // What the frame loop does around the drawing, minus the flip.
+    // What the frame loop does around the drawing, minus the flip. The drawing works out the
+    // arena's colour from the level itself.
     static Screen frame() {
-        update_arena_color();
         clear_screen();
-        draw_screen();
+        finish_frame();
         return Screen();
     }
 };
@@ -306,7 +307,7 @@ TEST_F(Scene, GameOverWaitsForAFreshClick) {
             key[KEY_ESC] = 1; // let the test end
         }
     });
-    draw_screen();
+    finish_frame();
     returned = true;
     hand.join();
     mouse_b = 0;
@@ -326,7 +327,7 @@ TEST_F(Scene, EscapeLeavesTheGameOverScreen) {
     game_over_counter = 150;
     mouse_up = false;
     key[KEY_ESC] = 1;
-    draw_screen();
+    finish_frame();
     EXPECT_EQ(game_over_counter, 0);
     EXPECT_EQ(player_lives, 4);
     EXPECT_EQ(player_score, 0);

@@ -1,27 +1,28 @@
 #!/usr/bin/env bash
-# The modules depend one way: shell -> render -> game, and everything -> kit, timing, sound.
-# Checks every project include under src/ against that, and that no header includes itself
-# through others.
+# The modules depend one way: shell -> render -> game -> sound -> timing, kit and random at the
+# bottom. Checks every project include under src/ against that, and that no header includes
+# itself through others.
 #   test_includes.sh <src folder>
 set -euo pipefail
 src=$(cd "$1" && pwd)
 
-# What a file in each folder may include from the other folders (folder/ for all of it).
-allowed_from() {
-    case $1 in
-    shell) echo "game/ render/ kit/ sound/ timing/" ;;
-    # The waits end on a close request, one of the shell's quit flags.
-    render) echo "game/ kit/ sound/ timing/ shell/globals.h" ;;
-    # The game step ends with the arena colour and reads the arena's size, the mouse mapping
-    # reads the paddle picture's size, and the rules write the log.
-    game) echo "kit/ sound/ timing/ render/arena.h render/pictures.h shell/globals.h" ;;
-    # The strikes' pitch is drawn from the game's random helpers.
-    sound) echo "kit/ timing/ game/random.h" ;;
-    timing) echo "kit/" ;;
-    kit) echo "" ;;
-    *) echo "unknown" ;;
-    esac
-}
+# The folders a file in each folder may include from (everything in them).
+declare -A folders_below=(
+    [shell]="render game sound timing kit random"
+    [render]="game sound timing kit random"
+    [game]="sound timing kit random"
+    [sound]="timing kit random"
+    [timing]="kit"
+    [kit]=""
+    [random]=""
+)
+
+# The few includes against the direction, each by the one file that needs it, with the reason:
+# "file included". Any other file including the same header fails.
+against_the_direction="
+game/rules.cpp shell/globals.h
+"
+# rules.cpp: the F5 debug line goes to the log, which the shell opens first of all.
 
 # Prints "includer included" for every project include, both relative to src.
 includes() {
@@ -43,17 +44,22 @@ while read -r from to; do
     to_dir=${to%%/*}
     [ "$from_dir" = "$to_dir" ] && continue
     ok=0
-    for a in $(allowed_from "$from_dir"); do
-        case $a in
-        */) [ "$to_dir/" = "$a" ] && ok=1 ;;
-        *) [ "$to" = "$a" ] && ok=1 ;;
-        esac
-    done
+    case " ${folders_below[$from_dir]-} " in *" $to_dir "*) ok=1 ;; esac
+    case "$against_the_direction" in *$'\n'"$from $to"$'\n'*) ok=1 ;; esac
     if [ "$ok" -eq 0 ]; then
         echo "FAIL: $from includes $to" >&2
         status=1
     fi
 done <<<"$edges"
+
+# An exception no longer used is taken off the list, so that it names only what is there.
+while read -r from to; do
+    [ -n "$from" ] || continue
+    if ! grep -qxF "$from $to" <<<"$edges"; then
+        echo "FAIL: $from no longer includes $to: take it off the list" >&2
+        status=1
+    fi
+done <<<"$against_the_direction"
 
 # The shared globals header declares ahead instead of including the project.
 if grep -q '^#include "' "$src/shell/globals.h"; then

@@ -27,5 +27,4 @@ inline void fresh_game() {
     game_over_counter = 0;
     player_foul = false;
     set_values_to_default();
-    update_arena_color();
 }

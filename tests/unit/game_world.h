@@ -5,6 +5,8 @@
 #include "fresh_game.h"
 #include "null_platform.h"
 #include "render/scene.h"
+#include "shell/frame_loop.h"
+#include "shell/waits.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

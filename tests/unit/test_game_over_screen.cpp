@@ -1,4 +1,4 @@
-// The GAME OVER screen's wait, reached as in the game through draw_screen(): the frame-rate
+// The GAME OVER screen's wait, reached as in the game through finish_frame(): the frame-rate
 // counter must not see the time spent waiting. No screen is open, so nothing is drawn; the
 // wait itself runs as in the game, and a second thread plays Allegro's timer and the player.
 // What the frame loop's thread owns (the counter's pause flag, the mouse buttons it reads) is
@@ -113,7 +113,7 @@ TEST_F(GameOverScreen, LongWaitLeavesTheTimeScaleAsItWas) {
             FpsCounter::Tick();
         click_wanted = true; // the wait's next rest presses the button
     });
-    draw_screen();
+    finish_frame();
     player_thread.join();
     mouse_b = 0;
 
@@ -142,7 +142,7 @@ TEST_F(GameOverScreen, CloseRequestEndsTheWaitWithoutANewGame) {
         paused_seen = wait_for_pause();
         close_requested = true;
     });
-    draw_screen();
+    finish_frame();
     closer.join();
 
     EXPECT_TRUE(paused_seen);

@@ -2,7 +2,7 @@
 // the mouse mapping.
 #include "game_world.h"
 
-#include "game/random.h"
+#include "random/random.h"
 #include "kit/ol.h"
 #include "render/pictures.h"
 

@@ -473,7 +473,7 @@ TEST_F(Pause, ReturningClickNeitherServesNorLeavesGameOver) {
             fresh_click_at = rests;
         }
     };
-    draw_screen(); // GAME OVER and its wait
+    finish_frame(); // GAME OVER and its wait
     on_rest = nullptr;
     EXPECT_EQ(rests, fresh_click_at) << "the wait ended on another click than the fresh one";
     EXPECT_EQ(game_over_counter, 0);
@@ -522,7 +522,7 @@ TEST_F(Pause, AClickOnTheWindowBringsThePlayerBackWhenTheNoteIsLost) {
             if (where == GAME_OVER) {
                 player_lives = -1;
                 game_over_counter = 150;
-                draw_screen(); // GAME OVER and its wait
+                finish_frame(); // GAME OVER and its wait
                 EXPECT_EQ(game_over_counter, 0);
                 EXPECT_EQ(player_lives, 4) << "no new game";
             } else {
@@ -628,7 +628,7 @@ TEST_F(Pause, WaitingScreensAreRedrawnEveryHundredMilliseconds) {
             if (driven_now - start >= 2000)
                 WindowFocus::latest = IN;
         };
-        wait_while_away(record_redraw);
+        stand_still(record_redraw);
         ASSERT_GE(redraw_times.size(), 2u);
         EXPECT_EQ(redraw_times.front(), start);
         for (size_t i = 1; i < redraw_times.size(); i++)

@@ -1,5 +1,5 @@
 // The random helpers draw from a 15-bit generator even though glibc's rand() is 31 bits wide.
-#include "game/random.h"
+#include "random/random.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

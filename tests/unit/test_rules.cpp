@@ -83,6 +83,7 @@ TEST_F(Rules, KeypadPlusRaisesTheDifficultyEveryStepAndSpeedsTheServe) {
     snprintf(stored, sizeof stored, "%.10f", difficulty_level);
     EXPECT_STREQ(stored, "0.0299999900");
     EXPECT_EQ(level_number(), 6);
+    update_arena_color(); // as the frame's drawing does
     EXPECT_EQ(arena.color.r, level_10_color.r);
     EXPECT_EQ(arena.color.b, level_10_color.b);
 
@@ -255,6 +256,7 @@ TEST_F(Rules, ArenaColourFollowsTheLevelInEveryState) {
         win_lose_counter = c.win_lose;
         game_over_counter = c.game_over;
         logic();
+        update_arena_color(); // as the frame's drawing does after the step
         EXPECT_EQ(arena.color.r, level_10_color.r) << c.state;
         EXPECT_EQ(arena.color.b, level_10_color.b) << c.state;
     }

@@ -1,6 +1,6 @@
 // Sound effects and the paddle hum: what reaches the mixer for each event. The mixer is
 // replaced by recorders, so no sound card is needed.
-#include "game/random.h"
+#include "random/random.h"
 #include "null_platform.h"
 #include "timing/frame_time.h"
 #include "sound/samples.h"

@@ -4,7 +4,7 @@
 #include "assets.h"
 
 #include "game/ball.h"
-#include "render/arena.h"
+#include "game/arena_size.h"
 
 #include <algorithm>
 #include <cmath>

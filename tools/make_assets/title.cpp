@@ -3,7 +3,7 @@
 #include "assets.h"
 
 #include "game/ball.h"
-#include "render/arena.h"
+#include "game/arena_size.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,0 +1,107 @@
+// The waits of the title and GAME OVER, and the pause.
+#include "waits.h"
+
+#include "../game/focus_watch.h"
+#include "../game/paddle.h"
+#include "../game/rules.h"
+#include "../kit/ol.h"
+#include "../render/scene.h"
+#include "../sound/sound_effects.h"
+#include "../timing/clock.h"
+#include "../timing/fps_counter.h"
+#include "globals.h"
+
+#include <allegro.h>
+#include <chrono>
+#include <thread>
+
+// Pause between two looks at the mouse and the keys while a screen waits, milliseconds. Far
+// shorter than any click; at 1 ms the wakeups alone cost a few per cent of a core.
+static const int wait_rest_ms = 10;
+
+static void flip() {
+    ol::Canvas::Refresh();
+}
+
+void (*show_back_buffer)() = flip;
+
+static void sleep_between_looks() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait_rest_ms));
+}
+
+void (*rest_between_looks)() = sleep_between_looks;
+
+bool must_stand_still() {
+    focus_watch.update();
+    focus_watch.look_at_buttons(mouse_b); // a click on the window brings the player back too
+    return focus_watch.away();
+}
+
+// True once after the game stood still and may go on: the player came back.
+static bool stood_still() {
+    return focus_watch.take_return();
+}
+
+// Draws the waiting screen again once waiting_redraw_ms have passed since it was last drawn.
+static void redraw_when_due(void (*redraw)(), long long& drawn_at) {
+    if (redraw == nullptr)
+        return;
+    const long long now = clock_ms();
+    if (now - drawn_at >= waiting_redraw_ms) {
+        redraw();
+        drawn_at = now;
+    }
+}
+
+// Allegro keeps mouse_b and key current in the background; the wait only looks, resting a
+// moment between looks.
+bool wait_for_click_or_escape(void (*redraw)()) {
+    long long drawn_at = clock_ms();
+    bool was_away = false; // a wait begun while away silences the hum at its first look
+    while (!close_requested) {
+        const bool away = must_stand_still();
+        if (away && !was_away)
+            silence_paddle_sound();
+        if (stood_still()) {
+            mouse_up = false; // the click that brought the focus back
+            restore_paddle_sound();
+        }
+        was_away = away;
+        if (!away) {
+            if (mouse_b == 0)
+                mouse_up = true;
+            if ((mouse_b & 1) && mouse_up)
+                return true;
+            if (key[KEY_ESC])
+                return true;
+        }
+        redraw_when_due(redraw, drawn_at);
+        rest_between_looks();
+    }
+    return false;
+}
+
+void show_paused_screen() {
+    draw_paused_screen();
+    show_back_buffer();
+}
+
+void stand_still(void (*redraw)()) {
+    // The time away is no frame time: the first frame after it runs at the time scale of the
+    // last one before.
+    ol::FpsCounter::Pause();
+    silence_paddle_sound();
+    redraw();
+    long long drawn_at = clock_ms();
+    while (!close_requested) {
+        if (!must_stand_still())
+            break;
+        redraw_when_due(redraw, drawn_at);
+        rest_between_looks();
+    }
+    ol::FpsCounter::Resume();
+    stood_still();
+    restore_paddle_sound();
+    mouse_up = false;     // the click that brought the focus back serves nothing
+    player.track.clear(); // the paddle's jump to the mouse's new place is no curve
+}
