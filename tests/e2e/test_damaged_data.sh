@@ -53,7 +53,11 @@ intact_title_shown() {
 
 # Stream windows of the hum alone and of the serve, from marks taken at the two clicks.
 HUM_SECONDS=0.6   # the ball waits this long on the paddle (wall clock)
-SERVE_WINDOW=1.5  # stream seconds after the serve click in which its sound must lie
+# Stream seconds after the serve click in which its sound must lie. The serve's sound lands about
+# 0.1-0.2 s of stream after the mark (the game's queue and the file plugin's buffer); the computer
+# returns the ball about 1.1 s after the serve (700 units of depth at 10.5 a frame) with a sound
+# as loud, which the window must leave out, or a damaged serve sound could not be told from it.
+SERVE_WINDOW=0.8
 measure_sound() { # out: HUM_PEAK SERVE_PEAK
     local wav="$WORK/case.wav" hum_len
     capture_as_wav "$wav"
