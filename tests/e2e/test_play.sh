@@ -41,8 +41,9 @@ returned=0
 for serve in 1 2 3 4; do
     shot_until 20 no_message "$WORK/rally.png" || fail "a message stayed for 20 s"
     serve_ball || fail "the ball did not leave the paddle after held left clicks"
-    seen_shrink=0
-    prev=""
+    # On its way out the frame only shrinks (its top moves down), so a frame well above the
+    # deepest one seen since the serve shows both ways: out to the computer and back. Two
+    # captures suffice, one on each side of the turn, however slowly a busy machine takes them.
     deepest=0
     start=$SECONDS
     while [ $((SECONDS - start)) -lt 15 ] && [ "$returned" = 0 ]; do
@@ -50,16 +51,14 @@ for serve in 1 2 3 4; do
         y=$(depth_frame_top "$WORK/rally.png")
         message_shown "$WORK/rally.png" && break
         [ -n "$y" ] || continue
-        if [ -n "$prev" ] && [ "$y" -gt $((prev + 3)) ]; then
-            seen_shrink=1
+        if [ "$y" -gt "$deepest" ]; then
+            deepest=$y
             cp "$WORK/rally.png" "$WORK/rally_outgoing.png"
         fi
-        [ "$y" -gt "$deepest" ] && deepest=$y
-        if [ "$seen_shrink" = 1 ] && [ "$y" -lt $((deepest - 10)) ]; then
+        if [ "$y" -lt $((deepest - 10)) ]; then
             returned=1
             cp "$WORK/rally.png" "$WORK/rally_returning.png"
         fi
-        prev=$y
     done
     [ "$returned" = 1 ] && break
     # The computer's return carries curve and often misses the paddle waiting in the middle, so
