@@ -122,8 +122,9 @@ static long write_chunk() {
     return done;
 }
 
-// Fills the queue to full, then starts the device: the stream never starts short.
-static long fill_and_start() {
+// Writes chunks until a whole queue is written: the frames written, or what write_chunk gave
+// when it could not go on (0 when stopping, negative when the device failed).
+static long write_queue() {
     long queued = 0;
     while (queued < queue_frames) {
         const long n = write_chunk();
@@ -131,6 +132,14 @@ static long fill_and_start() {
             return n;
         queued += n;
     }
+    return queued;
+}
+
+// Fills the queue to full, then starts the device: the stream never starts short.
+static long fill_and_start() {
+    const long queued = write_queue();
+    if (queued <= 0)
+        return queued;
     if (!device->start())
         return device_failed;
     stream_figures.starts++;
@@ -141,14 +150,9 @@ static long fill_and_start() {
 // Writes a full queue at once into a device that is still running but heard all it had (its
 // own account and the clock's agree): the queue is full again, and the clock starts afresh.
 static long refill() {
-    long queued = 0;
-    while (queued < queue_frames) {
-        const long n = write_chunk();
-        if (n <= 0)
-            return n;
-        queued += n;
-    }
-    anchor(stream_clock_ns(), queued);
+    const long queued = write_queue();
+    if (queued > 0)
+        anchor(stream_clock_ns(), queued);
     return queued;
 }
 
