@@ -4,6 +4,9 @@
 #include "kit_support.h"
 #include "picture_bytes.h"
 
+#include "render/fonts.h"
+#include "render/pictures.h"
+
 #include <allegro.h>
 #include <alleggl.h>
 
@@ -108,3 +111,16 @@ int main(int argc, char** argv) {
     return result;
 }
 END_OF_MAIN()
+
+std::string data_file(const char* name) {
+    return std::string(KELVO_DATA_DIR) + "/" + name;
+}
+
+void load_play_screen_assets() {
+    if (!LargeFont.IsValid())
+        LargeFont.Load(data_file("fonts/scifi2k2.ttf").c_str(), font_size, font_size,
+                       ol::Rgba::WHITE, 0, true);
+    load_paddle_picture(data_file("images/paddle.tga").c_str());
+    ball_img.Load(data_file("images/ball.tga").c_str(), 0);
+    life_img.Load(data_file("images/life.bmp").c_str(), 0);
+}

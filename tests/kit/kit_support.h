@@ -40,3 +40,8 @@ std::vector<uint8_t> make_tga(int w, int h, int bits, const std::vector<uint8_t>
 
 // A w x h picture whose left half is `left` and right half is `right` (RGBA each).
 std::vector<uint8_t> two_halves(int w, int h, Pixel left, Pixel right);
+
+// A file of the game's data folder, by its name there ("images/ball.tga").
+std::string data_file(const char* name);
+// The large font and the ball, paddle and life pictures the play screen draws, loaded once.
+void load_play_screen_assets();

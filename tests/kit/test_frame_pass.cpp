@@ -35,10 +35,6 @@ namespace {
 
 using ol::WindowFocus;
 
-std::string data_file(const char* name) {
-    return std::string(KELVO_DATA_DIR) + "/" + name;
-}
-
 // --- What a flip shows ---------------------------------------------------------------------------
 
 bool white(const std::vector<uint8_t>& px, int x, int y) {
@@ -110,12 +106,7 @@ class FramePass : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         register_watched_keys(); // the pass reads the camera keys; a known key is not added again
-        if (!LargeFont.IsValid())
-            LargeFont.Load(data_file("fonts/scifi2k2.ttf").c_str(), font_size, font_size,
-                           ol::Rgba::WHITE, 0, true);
-        load_paddle_picture(data_file("images/paddle.tga").c_str());
-        ball_img.Load(data_file("images/ball.tga").c_str(), 0);
-        life_img.Load(data_file("images/life.bmp").c_str(), 0);
+        load_play_screen_assets();
     }
 
     void SetUp() override {

@@ -54,19 +54,10 @@ struct Screen {
     Box ink_box(int x0, int y0, int x1, int y1) const { return ::ink_box(px, x0, y0, x1, y1, INK); }
 };
 
-std::string data_file(const char* name) {
-    return std::string(KELVO_DATA_DIR) + "/" + name;
-}
-
 class Scene : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        if (!LargeFont.IsValid())
-            LargeFont.Load(data_file("fonts/scifi2k2.ttf").c_str(), font_size, font_size,
-                           ol::Rgba::WHITE, 0, true);
-        load_paddle_picture(data_file("images/paddle.tga").c_str());
-        ball_img.Load(data_file("images/ball.tga").c_str(), 0);
-        life_img.Load(data_file("images/life.bmp").c_str(), 0);
+        load_play_screen_assets();
         set_colors();
     }
 
