@@ -20,6 +20,13 @@ if [ "${1:-}" = "--test" ]; then
     packages+=(openbox wmctrl)
 fi
 
+# The sound through a desktop's sound server: a private PulseAudio (pactl, parec) reached through
+# ALSA's PulseAudio plugin. The plugin turns ALSA's default output to a server only when one is
+# reachable; the other tests keep every server out of reach.
+if [ "${1:-}" = "--test" ]; then
+    packages+=(pulseaudio pulseaudio-utils libasound2-plugins)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -178,9 +178,9 @@ diff_inside() {
 
 # ---------------------------------------------------------------------------------------------------
 # The captured sound stream (WORK/capture.wav: 44.1 kHz, 2 channels, signed 16-bit, 44-byte
-# header). The game writes it in real time, its queue (46 ms) ahead of what would be heard, and
-# ALSA's file plugin holds back up to the device's buffer (93 ms) before it writes: a moment of the
-# test is marked by how much of the stream is in the file then. Everything before the mark was
+# header). The game writes it in real time, its queue (23 ms at the start, more if it grew) ahead
+# of what would be heard, and ALSA's file plugin holds back up to the device's buffer (93 ms)
+# before it writes: a moment of the test is marked by how much of the stream is in the file then. Everything before the mark was
 # mixed before it; what the game plays at the mark lands about 0.1 s of stream after it.
 
 CAPTURE_RATE=44100
@@ -234,4 +234,30 @@ is_sanitized() {
     local libs
     libs=$(ldd "$1" 2>/dev/null) || return 1
     grep -q libasan <<<"$libs"
+}
+
+# ---------------------------------------------------------------------------------------------------
+# A busy machine
+
+# start_busy_loops N: N shell loops that spin without end, one core's worth each; they are stopped
+# by their pids when the test ends, or earlier by stop_busy_loops.
+BUSY_PIDS=()
+start_busy_loops() {
+    local i
+    for i in $(seq 1 "$1"); do
+        sh -c ': busy-loop; while :; do :; done' &
+        BUSY_PIDS+=($!)
+        echo "$!" >>"$WORK/.pids"
+    done
+    E2E_CLEANUP_HOOKS+=(stop_busy_loops)
+}
+
+stop_busy_loops() {
+    local pid
+    for pid in "${BUSY_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    BUSY_PIDS=()
+    return 0
 }

@@ -33,6 +33,7 @@
 #                        break (the text may hold line breaks of its own); the recorder named xmessage
 #                        answers OK, status 101, at once. message_count tells how many boxes were opened.
 #   WORK/home/.asoundrc  ALSA output into WORK/capture.wav (signed 16-bit, 44.1 kHz, stereo); HOME points here
+#   WORK/runtime     an empty XDG_RUNTIME_DIR, and no PULSE_* variables: no sound server is reachable
 #   WORK/game.out, WORK/game.err   standard output and error of the last game started
 #   DISPLAY          a fresh Xvfb, 800x600x24 (or E2E_SCREEN), its own free display number (or Xorg,
 #                    see E2E_X_SERVER)
@@ -73,6 +74,9 @@ GAME_PID=""
 GAME_STATUS=""
 E2E_HELD_KEYS=()
 E2E_HELD_BUTTONS=()
+# Functions run at exit before the X server stops, in order: helpers that start processes of
+# their own (a sound server, a recorder, busy loops) add their stop function here.
+E2E_CLEANUP_HOOKS=()
 
 note() { printf "[%s +%ss] %s\n" "$(basename "$0" .sh)" "$SECONDS" "$*"; }
 
@@ -104,6 +108,8 @@ e2e_cleanup() {
         for b in "${E2E_HELD_BUTTONS[@]}"; do xdotool mouseup "$b" 2>/dev/null; done
     fi
     stop_game
+    local hook
+    for hook in "${E2E_CLEANUP_HOOKS[@]}"; do "$hook"; done
     if [ -n "$E2E_XVFB_PID" ]; then
         kill "$E2E_XVFB_PID" 2>/dev/null
         wait "$E2E_XVFB_PID" 2>/dev/null
@@ -138,7 +144,7 @@ e2e_start_watchdog() {
         sleep 2
         # Only what is still the same program (a freed id may have been given to another process).
         for pid in $(cat "$WORK/.pids" 2>/dev/null); do
-            if grep -qaE 'kelvo|Xvfb|Xorg' "/proc/$pid/cmdline" 2>/dev/null; then kill -9 "$pid" 2>/dev/null; fi
+            if grep -qaE 'kelvo|Xvfb|Xorg|pulseaudio|parec|busy-loop' "/proc/$pid/cmdline" 2>/dev/null; then kill -9 "$pid" 2>/dev/null; fi
         done
         chmod -R u+w "$WORK" 2>/dev/null
         rm -rf "$WORK"
@@ -177,6 +183,13 @@ pcm.!default { type plug; slave { pcm "capfile"; format S16_LE } }
 pcm.capfile { type file; slave.pcm "null"; file "$WORK/capture.wav"; format "wav" }
 EOF
     export HOME="$WORK/home"
+    # No sound server of the machine's or the caller's: with the PulseAudio plugin installed,
+    # ALSA's default output turns to a PulseAudio server whenever one is reachable, and the
+    # tests (and the no-sound cases, which keep ALSA's own default) must not find one. An empty
+    # runtime folder and no PULSE_* variables leave none to find; pulse_lib.sh starts a private one.
+    unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_CLIENTCONFIG PULSE_COOKIE PULSE_SINK
+    mkdir -m 700 "$WORK/runtime"
+    export XDG_RUNTIME_DIR="$WORK/runtime"
 
     # A private X server on a free display number: the server takes the first free one itself
     # (-displayfd) and writes it to descriptor 3.
