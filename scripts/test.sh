@@ -41,7 +41,7 @@ cmake --build "$top/build/tsan" --target unit_tests -j"$jobs"
 step "timer-thread, wait and sound-stream tests under the thread sanitizer"
 # A filter that matches nothing passes without running a test (a suite renamed, say), so count
 # what each of its patterns selects first and stop on one that selects none.
-tsan_filter='FpsCounterTest.*:*/FpsRateChangeTest.*:*/TickThreadTest.*:GameOverScreen.*:SoundStreamTest.*:*/StallingDeviceTest.*:*/SoundDriverTest.*'
+tsan_filter='FpsCounterTest.*:*/FpsRateChangeTest.*:*/TickThreadTest.*:GameOverScreen.*:SoundStreamTest.*:GrowingQueueTest.*:*/StallingDeviceTest.*:*/SoundDriverTest.*'
 IFS=: read -ra tsan_patterns <<<"$tsan_filter"
 for pattern in "${tsan_patterns[@]}"; do
     selected=$("$top/build/tsan/tests/unit_tests" --gtest_list_tests --gtest_filter="$pattern" |

@@ -19,6 +19,11 @@
 static const long stream_exit_wait_ms = 1000; // longest the exit waits for the thread
 static const long stream_max_wait_ms = 50;    // longest wait before the thread looks again
 static const int stream_max_fds = 8;          // device descriptors waited on, at most
+// A sound server's stream, just made, does not play steadily at once (PulseAudio's took up to
+// 1.5 s here, with the device telling nothing and taking nothing): the queue does not grow for
+// what happens in that time. The title screen, silent, shows meanwhile.
+static const long stream_settle_ms = 2000;
+static const long long chunk_ns = stream_chunk_frames * 1000000000LL / stream_rate;
 
 static long long monotonic_ns() {
     timespec t;
@@ -39,7 +44,12 @@ static std::thread worker;
 static std::mutex ended_mutex;
 static std::condition_variable ended_signal;
 static bool ended = false;
-static long queue_frames = stream_queue_frames; // the thread's own copy of the queue length
+// The queue, set at open and then grown by the thread only.
+static long queue_frames = stream_queue_start_frames;    // kept written ahead of what is heard
+static long queue_ceiling = stream_queue_ceiling_frames; // the most it grows to on this device
+static long device_room = 0;                             // frames the device holds at most
+static long long first_start_ns = 0;                     // the clock at the device's first start
+static bool below_low = false; // queued has been below the mark since the last growth
 static bool abandoned = false; // a thread stuck in the device was left behind with it
 
 // Written once in stream_open, then only by the thread.
@@ -142,7 +152,8 @@ static long fill_and_start() {
         return queued;
     if (!device->start())
         return device_failed;
-    stream_figures.starts++;
+    if (stream_figures.starts++ == 0)
+        first_start_ns = stream_clock_ns();
     anchor(stream_clock_ns(), queued);
     return queued;
 }
@@ -156,11 +167,44 @@ static long refill() {
     return queued;
 }
 
+static bool settling() {
+    return stream_clock_ns() - first_start_ns < stream_settle_ms * 1000000LL;
+}
+
+// What was queued at a look (before writing): the lowest is kept, and one below the low-water
+// mark grows the queue a step, up to its ceiling.
+static void look_at_queue(long queued) {
+    if (settling())
+        return;
+    if (queued < stream_figures.lowest_frames)
+        stream_figures.lowest_frames = queued;
+    if (queued >= stream_queue_low_frames) {
+        below_low = false;
+        return;
+    }
+    // One step for each fall below the mark: the chunks written on the way up again do not
+    // count as falls of their own.
+    if (below_low || queue_frames >= queue_ceiling)
+        return;
+    below_low = true;
+    queue_frames = std::min(queue_frames + stream_queue_step_frames, queue_ceiling);
+    stream_figures.queue_frames = queue_frames;
+    stream_figures.growths++;
+}
+
+// An underrun: counted, and a look at an empty queue.
+static void ran_dry(std::atomic<long>& count) {
+    count++;
+    if (settling())
+        stream_figures.underruns_settling++;
+    look_at_queue(0);
+}
+
 // One pass: write what is due, or wait. False when the device has failed for good.
 static bool pass() {
     const long room = device->avail();
     if (room == device_underrun) {
-        stream_figures.underruns_device++;
+        ran_dry(stream_figures.underruns_device);
         return device->prepare() && fill_and_start() != device_failed;
     }
     if (room < 0)
@@ -176,8 +220,16 @@ static bool pass() {
         queued = told;
     }
     queued = std::max(queued, told);
+    if (queued > 0)
+        look_at_queue(queued);
+    if (queued <= 0 && room < device_room - stream_chunk_frames) {
+        // The clock says all was heard, yet the device holds sound still: it has not begun to
+        // play (a sound server's stream begins a little after it is started). Not an underrun.
+        wait(chunk_ns, true);
+        return true;
+    }
     if (queued <= 0) {
-        stream_figures.underruns_timed++;
+        ran_dry(stream_figures.underruns_timed);
         return refill() != device_failed;
     }
 
@@ -188,7 +240,7 @@ static bool pass() {
         }
         const long n = write_chunk();
         if (n == device_underrun) {
-            stream_figures.underruns_device++;
+            ran_dry(stream_figures.underruns_device);
             return device->prepare() && fill_and_start() != device_failed;
         }
         if (n < 0)
@@ -241,11 +293,19 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
     }
     device = new_device;
     mix = mix_function;
-    queue_frames = std::min(stream_queue_frames, device->room());
-    queue_frames -= queue_frames % stream_chunk_frames;
+    // A device that holds less than the ceiling caps the queue (whole chunks).
+    device_room = device->room();
+    queue_ceiling = std::min(stream_queue_ceiling_frames, device_room);
+    queue_ceiling -= queue_ceiling % stream_chunk_frames;
+    queue_frames = std::min(stream_queue_start_frames, queue_ceiling);
     stream_figures.queue_frames = queue_frames;
+    stream_figures.queue_start_frames = queue_frames;
+    stream_figures.growths = 0;
+    stream_figures.lowest_frames = queue_frames;
+    below_low = false;
     stream_figures.underruns_device = 0;
     stream_figures.underruns_timed = 0;
+    stream_figures.underruns_settling = 0;
     stream_figures.starts = 0;
     stream_figures.frames_written = 0;
     stream_figures.heard_since_ns = -1;
@@ -304,11 +364,16 @@ bool stream_close() {
 
 void stream_report(char* out, int size) {
     const long q = stream_figures.queue_frames;
+    const long q0 = stream_figures.queue_start_frames;
+    const long low = stream_figures.lowest_frames;
+    const long told = stream_figures.underruns_device, timed = stream_figures.underruns_timed;
+    const long settling = stream_figures.underruns_settling;
     std::snprintf(out, size,
-                  "sound stream: queue %ld frames (%.1f ms), %ld underruns (%ld told by the "
-                  "device, %ld by the clock)%s",
-                  q, q * 1000.0 / stream_rate,
-                  stream_figures.underruns_device + stream_figures.underruns_timed,
-                  stream_figures.underruns_device.load(), stream_figures.underruns_timed.load(),
+                  "sound stream: queue %ld frames (%.1f ms), from %ld (%.1f ms) grown %ld times, "
+                  "lowest %ld (%.1f ms); %ld underruns after it settled, %ld while it settled "
+                  "(%ld told by the device, %ld by the clock)%s",
+                  q, q * 1000.0 / stream_rate, q0, q0 * 1000.0 / stream_rate,
+                  stream_figures.growths.load(), low, low * 1000.0 / stream_rate,
+                  told + timed - settling, settling, told, timed,
                   stream_figures.failed ? ", the device failed" : "");
 }

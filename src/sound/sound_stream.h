@@ -1,8 +1,13 @@
 // The game's sound stream: one thread that does nothing but mix and write to the output
-// device. It keeps the device `stream_queue_frames` ahead of what is heard, never more (it
-// writes by a monotonic clock as well as by the device, so a device that never blocks is still
-// written in real time), starts only with a full queue and refills it to full after an
-// underrun. Its figures are atomics, read by any thread.
+// device. It keeps the device a queue ahead of what is heard, never more (it writes by a
+// monotonic clock as well as by the device, so a device that never blocks is still written in
+// real time), starts only with a full queue and refills it to full after an underrun. Its
+// figures are atomics, read by any thread.
+//
+// The queue starts short, for a sound heard soon after it is played. When what is queued falls
+// below the low-water mark (the thread was kept from writing in time, by a busy machine) the
+// queue grows a step, up to the ceiling; it never shrinks while the game runs and is kept
+// nowhere, so every start begins short again.
 #pragma once
 
 #include <atomic>
@@ -10,11 +15,14 @@
 
 class StreamDevice;
 
-constexpr int stream_rate = 44100;          // frames a second, signed 16-bit stereo
-constexpr long stream_chunk_frames = 256;   // mixed and written at a time (5.8 ms)
-constexpr long stream_queue_frames = 2048;  // kept written ahead of what is heard (46.4 ms)
-constexpr long stream_device_frames = 4096; // room asked of the device (92.9 ms): the queue
-                                            // and as much again to spare
+constexpr int stream_rate = 44100;        // frames a second, signed 16-bit stereo
+constexpr long stream_chunk_frames = 256; // mixed and written at a time (5.8 ms)
+// The queue and its growth, chosen by measurement through a sound server (README, Performance).
+constexpr long stream_queue_start_frames = 1024;                   // at every start (23.2 ms)
+constexpr long stream_queue_low_frames = 512;                      // the low-water mark (11.6 ms)
+constexpr long stream_queue_step_frames = 256;                     // one growth (5.8 ms)
+constexpr long stream_queue_ceiling_frames = 4096;                 // the most it grows to (92.9 ms)
+constexpr long stream_device_frames = stream_queue_ceiling_frames; // room asked of the device
 
 // Fills `frames` stereo frames (2 values each) of signed 16-bit sound.
 using stream_mix_function = void (*)(int16_t* out, long frames);
@@ -23,10 +31,14 @@ using stream_mix_function = void (*)(int16_t* out, long frames);
 extern long long (*stream_clock_ns)();
 
 struct StreamFigures {
-    std::atomic<long> queue_frames{0};     // the queue the stream keeps (the device may grant less)
-    std::atomic<long> underruns_device{0}; // the device said it ran dry
-    std::atomic<long> underruns_timed{0};  // the clock and the device both say all was heard
-    std::atomic<long> starts{0};           // times the device was started with a full queue
+    std::atomic<long> queue_frames{0}; // the queue the stream keeps (the device may grant less)
+    std::atomic<long> queue_start_frames{0}; // the queue it started with
+    std::atomic<long> growths{0};            // times the queue grew
+    std::atomic<long> lowest_frames{0};      // the least queued at any pass since the first start
+    std::atomic<long> underruns_device{0};   // the device said it ran dry
+    std::atomic<long> underruns_timed{0};    // the clock and the device both say all was heard
+    std::atomic<long> underruns_settling{0}; // of both, those while the stream settled
+    std::atomic<long> starts{0};             // times the device was started with a full queue
     std::atomic<long long> frames_written{0};
     // The clock's account of what is heard: at heard_since_ns (the monotonic clock),
     // heard_frames of the stream had been heard; from then on the stream rate, until both

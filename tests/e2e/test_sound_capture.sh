@@ -48,7 +48,9 @@ note "the game's own stream played it, and told its queue and underruns at exit,
 report=$(grep '^kelvo: sound stream: ' "$WORK/game.err") || fail "no line from the sound stream at exit"
 [ "$(wc -l <<<"$report")" -eq 1 ] || fail "more than one line from the sound stream: $report"
 note "${report#kelvo: }"
-grep -q 'queue 2048 frames (46.4 ms), [0-9]* underruns' <<<"$report" || fail "unexpected report: $report"
+# The queue starts at 1,024 frames each run; it may have grown on a busy machine.
+grep -qE 'queue [0-9]+ frames \([0-9.]+ ms\), from 1024 \(23\.2 ms\) grown [0-9]+ times, lowest -?[0-9]+ \([0-9.-]+ ms\); [0-9]+ underruns after it settled' <<<"$report" ||
+    fail "unexpected report: $report"
 
 note "nothing sounds before the click that leaves the title screen"
 first=$(first_sound "$wav" 0 "$SILENCE")

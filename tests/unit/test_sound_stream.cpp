@@ -50,10 +50,12 @@ bool eventually(const std::function<bool()>& done) {
 // --- Fake devices -------------------------------------------------------------------------
 
 enum class Kind {
-    NEVER_BLOCKS,      // room always, says nothing of its delay: ALSA's file output over null
-    CLOCKED,           // plays at the stream rate by the driven clock, runs dry and stops as ALSA
-    STALLS_AT_ONCE,    // takes nothing and is never ready
-    STALLS_AFTER_START // plays a little, then takes nothing and is never ready
+    NEVER_BLOCKS,       // room always, says nothing of its delay: ALSA's file output over null
+    CLOCKED,            // plays at the stream rate by the driven clock, runs dry and stops as ALSA
+    STALLS_AT_ONCE,     // takes nothing and is never ready
+    STALLS_AFTER_START, // plays a little, then takes nothing and is never ready
+    LATE_TO_PLAY // once started, full and silent about its delay until `playing` (a sound server's
+                 // new stream), then as NEVER_BLOCKS
 };
 
 // What the test sees of a device the stream owns (and deletes).
@@ -67,6 +69,7 @@ struct DeviceLog {
     long long started_ns = -1;       // clock at the last start; -1 while stopped
     long long played_at_start = 0;   // frames written before the last start
     bool stopped_dry = false;        // ran dry (CLOCKED) and waits for prepare
+    bool playing = false;            // LATE_TO_PLAY has begun to play
     int prepares = 0;
 };
 
@@ -91,7 +94,7 @@ class FakeDevice : public StreamDevice {
     long room() override { return fake_room; }
     long avail() override {
         std::lock_guard<std::mutex> lock(log_.m);
-        if (stalled())
+        if (stalled() || late())
             return 0;
         if (log_.kind != Kind::CLOCKED)
             return fake_room;
@@ -132,7 +135,8 @@ class FakeDevice : public StreamDevice {
     }
     int poll_fds(pollfd* fds, int) override {
         std::lock_guard<std::mutex> lock(log_.m);
-        fds[0] = {stalled() || log_.kind == Kind::CLOCKED ? never_fd_ : ready_fd_, POLLIN, 0};
+        fds[0] = {stalled() || late() || log_.kind == Kind::CLOCKED ? never_fd_ : ready_fd_, POLLIN,
+                  0};
         return 1;
     }
     bool ready(pollfd* fds, int) override { return fds[0].revents != 0; }
@@ -144,6 +148,9 @@ class FakeDevice : public StreamDevice {
             return log_.since_prepare;
         const long long played = (now_ns.load() - log_.started_ns) * stream_rate / 1000000000LL;
         return log_.written - log_.played_at_start - played;
+    }
+    bool late() const {
+        return log_.kind == Kind::LATE_TO_PLAY && !log_.at_start.empty() && !log_.playing;
     }
     bool stalled() const {
         return log_.kind == Kind::STALLS_AT_ONCE ||
@@ -193,7 +200,7 @@ class SoundStreamTest : public ::testing::Test {
     long long (*saved_clock_)() = nullptr;
 };
 
-const long queue = stream_queue_frames;
+const long queue = stream_queue_start_frames;
 
 TEST_F(SoundStreamTest, StartsOnlyWithAFullQueue) {
     play_on(Kind::NEVER_BLOCKS);
@@ -242,6 +249,119 @@ TEST_F(SoundStreamTest, WritesADeviceThatNeverBlocksInRealTime) {
         ASSERT_LE(written(), heard + queue) << "ahead of the clock at " << elapsed_ms << " ms";
     }
     EXPECT_EQ(stream_figures.underruns_timed + stream_figures.underruns_device, 0);
+}
+
+// --- The growing queue --------------------------------------------------------------------
+
+class GrowingQueueTest : public SoundStreamTest {
+  protected:
+    // Moves the clock on by `ms` in small steps, the thread keeping the queue full all along
+    // (a device that never blocks: the clock alone tells what is queued).
+    void keep_up_for(long long ms) {
+        for (long long done = 0; done < ms; done += 5) {
+            advance_ms(5);
+            elapsed_ms_ += 5;
+            ASSERT_TRUE(eventually([&] {
+                return queued_by_clock() > queue_now() - stream_chunk_frames;
+            })) << "behind at "
+                << elapsed_ms_ << " ms";
+        }
+    }
+    // Stops the thread from writing for `ms` (a busy machine), then lets it catch up.
+    void stall_for(long long ms) {
+        advance_ms(ms);
+        elapsed_ms_ += ms;
+        ASSERT_TRUE(
+            eventually([&] { return queued_by_clock() > queue_now() - stream_chunk_frames; }));
+    }
+    long long queued_by_clock() { return written() - frames_in_ms(elapsed_ms_); }
+    long queue_now() { return stream_figures.queue_frames; }
+    // Plays past the settling time after the start, when the queue may grow.
+    void play_settled() {
+        play_on(Kind::NEVER_BLOCKS);
+        ASSERT_TRUE(eventually([&] { return written() == stream_queue_start_frames; }));
+        keep_up_for(2100);
+        ASSERT_EQ(stream_figures.growths, 0);
+    }
+    long long elapsed_ms_ = 0;
+};
+
+const long start = stream_queue_start_frames, step = stream_queue_step_frames;
+// The longest a thread may be kept from writing while the queue stays above the mark, and a
+// stall that takes it below the mark without running it dry.
+const long long short_stall_ms =
+    (start - stream_chunk_frames - stream_queue_low_frames) * 1000 / stream_rate - 1;
+const long long deep_stall_ms = (start - stream_queue_low_frames / 2) * 1000 / stream_rate;
+
+TEST_F(GrowingQueueTest, GrowsOneStepForEachFallBelowTheMark) {
+    play_settled();
+    stall_for(short_stall_ms);
+    EXPECT_EQ(queue_now(), start) << "grew while above the mark";
+    stall_for(deep_stall_ms);
+    EXPECT_EQ(queue_now(), start + step);
+    EXPECT_EQ(stream_figures.growths, 1) << "the chunks written on the way up grew it again";
+    // The grown queue is kept full from then on, and never shrinks.
+    keep_up_for(500);
+    EXPECT_EQ(queue_now(), start + step);
+    EXPECT_GT(queued_by_clock(), start + step - stream_chunk_frames);
+    EXPECT_EQ(stream_figures.underruns_timed + stream_figures.underruns_device, 0);
+}
+
+TEST_F(GrowingQueueTest, StopsAtTheCeiling) {
+    play_settled();
+    const long falls = (stream_queue_ceiling_frames - start) / step + 3;
+    for (long i = 0; i < falls; i++)
+        stall_for((queue_now() - stream_queue_low_frames / 2) * 1000 / stream_rate);
+    EXPECT_EQ(queue_now(), stream_queue_ceiling_frames);
+    EXPECT_EQ(stream_figures.growths, (stream_queue_ceiling_frames - start) / step);
+}
+
+TEST_F(GrowingQueueTest, DoesNotGrowWhileTheDeviceSettles) {
+    play_on(Kind::NEVER_BLOCKS);
+    ASSERT_TRUE(eventually([&] { return written() == start; }));
+    stall_for(deep_stall_ms);
+    keep_up_for(100);
+    EXPECT_EQ(queue_now(), start);
+    EXPECT_EQ(stream_figures.growths, 0);
+}
+
+TEST_F(GrowingQueueTest, AnUnderrunGrowsTheQueueAndTheRestartFillsIt) {
+    log_.kind = Kind::CLOCKED;
+    const char* why = "";
+    ASSERT_TRUE(stream_open(new FakeDevice(log_), count_mix, why)) << why;
+    stream_begin();
+    ASSERT_TRUE(eventually([&] { return at_start().size() == 1; }));
+    // Settle in small steps, the device playing by the clock.
+    for (int i = 0; i < 420; i++) {
+        advance_ms(5);
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard<std::mutex> lock(log_.m);
+            return log_.written - log_.played_at_start -
+                       (now_ns.load() - log_.started_ns) * stream_rate / 1000000000LL >
+                   start - stream_chunk_frames;
+        }));
+    }
+    advance_ms(200); // a stall past the whole queue: the device runs dry
+    ASSERT_TRUE(eventually([&] { return at_start().size() == 2; }));
+    EXPECT_EQ(stream_figures.underruns_device, 1);
+    EXPECT_EQ(queue_now(), start + step);
+    EXPECT_EQ(at_start()[1], start + step) << "restarted with the old queue";
+}
+
+TEST_F(SoundStreamTest, ADeviceLateToPlayIsNoUnderrun) {
+    play_on(Kind::LATE_TO_PLAY);
+    ASSERT_TRUE(eventually([&] { return at_start().size() == 1; }));
+    // Started, yet it takes nothing and tells nothing: the clock alone would call it dry.
+    advance_ms(300);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(stream_figures.underruns_timed, 0);
+    EXPECT_EQ(written(), start) << "wrote into a device that had no room";
+    {
+        std::lock_guard<std::mutex> lock(log_.m);
+        log_.playing = true;
+    }
+    // Once it plays it is written again; it had truly heard all by then, so that counts.
+    ASSERT_TRUE(eventually([&] { return written() > start; }));
 }
 
 struct StallCase {
