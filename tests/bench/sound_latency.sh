@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Prints how late the game is heard through a desktop's sound server (a private PulseAudio with a
+# null sink, paced in real time): the stream as the server took it, the latency the server
+# reports for the game's stream, underruns in half a minute of play beside two busy loops (by the
+# server's log and by the game's own count, with its queue at start and after growth), and the
+# delay from a serve's click to the strike's sound in a recording of the sink. A measurement,
+# not a test.
+#   KELVO_GAME_DIR=build/test/game KELVO_HARNESS=tests/harness tests/bench/sound_latency.sh
+# KELVO_BENCH_SERVES (default 6) serves are timed; KELVO_BENCH_BUSY_LOOPS (default 2) spin
+# during the underrun count.
+set -euo pipefail
+source "$KELVO_HARNESS/lib.sh"
+source "$KELVO_HARNESS/faults_lib.sh"
+source "$KELVO_HARNESS/pulse_lib.sh"
+e2e_setup
+pulse_start
+
+SERVES=${KELVO_BENCH_SERVES:-6}
+BUSY_LOOPS=${KELVO_BENCH_BUSY_LOOPS:-2}
+PLAY_SECONDS=30
+READINGS=10
+STRIKE_OVER_HUM=3 # the strike peaks at least this many times above the hum
+STRIKE_WINDOW=1.4 # s after the click in which the serve's strike is looked for
+SETTLE=3          # s after a screen capture before a reading or a timed serve (see below)
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }'; }
+range() { sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%s-%s", a, b }'; }
+recorded() { awk -v s="$(stat -c %s "$WORK/monitor.raw")" -v r="$PULSE_RATE" 'BEGIN { printf "%.4f", s / 4 / r }'; }
+
+move_mouse 400 300
+HOME="$PULSE_GAME_HOME" start_game
+wait_for_window 60 >/dev/null || fail "no window"
+leave_title
+sleep "$SETTLE"
+
+echo "the game's stream as the server took it:"
+grep -E 'Requested tlength|mode enabled' "$PULSE_LOG" | sed 's/^.*: /    /' | tail -n 2
+
+readings=()
+for i in $(seq 1 "$READINGS"); do
+    readings+=("$(pulse_stream_latency "$GAME_PID")")
+    sleep 0.3
+done
+printf 'server-reported latency (stream buffer + sink), %d readings: median %s ms, range %s ms\n' \
+    "$READINGS" "$(printf '%s\n' "${readings[@]}" | median)" "$(printf '%s\n' "${readings[@]}" | range)"
+
+# Click to strike. The recording's size when the button goes down marks the click (the recorder
+# hands over data every 10 ms, so the mark may be up to that early). Screen captures, which tell
+# that the game waits for a serve, load the machine; the serve is timed SETTLE s after the last.
+pulse_record "$WORK/monitor.raw"
+sleep 1
+delays=()
+dropped=0
+for i in $(seq 1 "$SERVES"); do
+    pulse_mark "kelvo-serve-$i"
+    shot_until 30 no_message "$WORK/wait.png" || fail "a message stayed for 30 s"
+    if ball_in_flight "$WORK/wait.png"; then
+        sleep 1
+        continue
+    fi
+    move_mouse 400 300
+    sleep "$SETTLE"
+    mark=$(recorded)
+    hold_click 1
+    sleep "$STRIKE_WINDOW"
+    park_paddle "$i"
+    sleep 0.5
+    pulse_mark "kelvo-served-$i"
+    # An underrun since the last capture: the serve would time the driver's recovery.
+    if [ "$(pulse_underruns "kelvo-serve-$i" "kelvo-served-$i")" -gt 0 ]; then
+        dropped=$((dropped + 1))
+        sleep 3
+        continue
+    fi
+    capture_as="$WORK/monitor-$i.wav"
+    sox -t raw -r "$PULSE_RATE" -e signed -b 16 -c 2 "$WORK/monitor.raw" "$capture_as"
+    hum=$(sound_stat "$capture_as" 1 "$(awk -v m="$mark" 'BEGIN { print m - 1 }')" 1 "Maximum amplitude")
+    level=$(awk -v h="$hum" -v k="$STRIKE_OVER_HUM" 'BEGIN { print h * k }')
+    strike=$(first_sound "$capture_as" "$mark" "$level")
+    # Only a strike before the paddle moves away counts (the hum swells with the move): none
+    # there, the click was not seen. One sounding at the click already times nothing.
+    if [ -n "$strike" ] && awk -v s="$strike" -v m="$mark" -v w="$STRIKE_WINDOW" 'BEGIN { exit !(s > m && s < m + w) }'; then
+        delays+=("$(awk -v s="$strike" -v m="$mark" 'BEGIN { printf "%.1f", (s - m) * 1000 }')")
+    fi
+    rm -f "$capture_as"
+    # Let the point end (the paddle waits in a corner) before the next serve.
+    sleep 3
+done
+printf 'click to strike heard, %d serves timed of %d (%d left out for an underrun): median %s ms, range %s ms (%s)\n' \
+    "${#delays[@]}" "$SERVES" "$dropped" "$(printf '%s\n' "${delays[@]}" | median)" \
+    "$(printf '%s\n' "${delays[@]}" | range)" "${delays[*]}"
+
+# Underruns in play on a busy machine, counted in the server's log between two marks.
+start_busy_loops "$BUSY_LOOPS"
+pulse_mark kelvo-bench-start
+end=$((SECONDS + PLAY_SECONDS))
+serve=0
+while [ "$SECONDS" -lt "$end" ]; do
+    move_mouse 400 300
+    sleep 0.3
+    hold_click 1
+    park_paddle "$serve"
+    serve=$((serve + 1))
+    sleep 2.5
+done
+pulse_mark kelvo-bench-end
+stop_busy_loops
+printf 'underruns in %d s of play beside %d busy loops: %s (load average then %s)\n' \
+    "$PLAY_SECONDS" "$BUSY_LOOPS" "$(pulse_underruns kelvo-bench-start kelvo-bench-end)" \
+    "$(cut -d ' ' -f 1-3 /proc/loadavg)"
+quit_with_escape 1 30
+echo "the game's own account: $(grep -h 'sound stream:' "$WORK/game.err" | sed 's/^kelvo: //')"

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The sound through a desktop's sound server (a private PulseAudio with a null sink, paced in real
+# time, reached through ALSA's PulseAudio plugin as a desktop's ALSA programs reach it): the server
+# reports the game's stream within the latency its short queue is chosen for; half a minute of
+# rallies beside two busy loops runs without an underrun, by the game's count and by the server's;
+# the strikes are heard in a recording of the sink.
+set -euo pipefail
+source "$KELVO_HARNESS/lib.sh"
+source "$KELVO_HARNESS/faults_lib.sh"
+source "$KELVO_HARNESS/pulse_lib.sh"
+e2e_setup
+pulse_start
+
+# The stream's buffer plus the sink's latency, as the server reports them. The goal is 30 ms on
+# an idle machine (README, Performance: about 26 ms); the limit leaves room for a queue grown a
+# few steps on a busy one.
+LATENCY_LIMIT_MS=45
+LATENCY_READINGS=10
+PLAY_SECONDS=30
+BUSY_LOOPS=2
+STRIKE_OVER_HUM=3 # a strike peaks at least this many times above the hum
+MIN_STRIKES=3     # strike events heard over the rallies (each serve is one)
+SETTLE=3          # s after the arena shows before anything is measured
+
+move_mouse "$MID_X" "$MID_Y"
+HOME="$PULSE_GAME_HOME" with_game_env start_game
+wait_for_window 60 >/dev/null || fail "no window"
+leave_title
+sleep "$SETTLE"
+
+note "the server's latency for the game's stream, $LATENCY_READINGS readings"
+readings=()
+for i in $(seq 1 "$LATENCY_READINGS"); do
+    r=$(pulse_stream_latency "$GAME_PID")
+    [ -n "$r" ] || fail "the server has no stream of the game (pid $GAME_PID)"
+    readings+=("$r")
+    sleep 0.3
+done
+median=$(printf '%s\n' "${readings[@]}" | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.1f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }')
+note "latency readings (ms): ${readings[*]}; median $median (the goal 30, the limit $LATENCY_LIMIT_MS)"
+awk -v m="$median" -v l="$LATENCY_LIMIT_MS" 'BEGIN { exit !(m <= l) }' ||
+    fail "the server reports $median ms for the game's stream (at most $LATENCY_LIMIT_MS)"
+
+# No screen capture during the rallies: the serves are checked by ear instead, in the recording.
+note "$PLAY_SECONDS s of rallies beside $BUSY_LOOPS busy loops"
+pulse_record "$WORK/monitor.raw"
+sleep 1
+start_busy_loops "$BUSY_LOOPS"
+pulse_mark kelvo-play-start
+MARK_PLAY=$(awk -v s="$(stat -c %s "$WORK/monitor.raw")" -v r="$PULSE_RATE" 'BEGIN { printf "%.4f", s / 4 / r }')
+end=$((SECONDS + PLAY_SECONDS))
+serve=0
+while [ "$SECONDS" -lt "$end" ]; do
+    move_mouse "$MID_X" "$MID_Y"
+    sleep 0.3
+    hold_click 1
+    park_paddle "$serve"
+    serve=$((serve + 1))
+    sleep 2.5
+done
+pulse_mark kelvo-play-end
+stop_busy_loops
+expect_alive "after the rallies"
+underruns=$(pulse_underruns kelvo-play-start kelvo-play-end)
+note "$serve serves; underruns in play by the server's log: $underruns"
+[ "$underruns" -eq 0 ] || fail "$underruns underruns in $PLAY_SECONDS s of play beside $BUSY_LOOPS busy loops"
+
+quit_with_escape 1 30
+pulse_record_stop
+
+note "the game's own count: no underrun once its stream had settled"
+report=$(grep '^kelvo: sound stream: ' "$WORK/game.err") || fail "no line from the sound stream at exit"
+note "${report#kelvo: }"
+after=$(sed -nE 's/.*; ([0-9]+) underruns after it settled.*/\1/p' <<<"$report")
+[ -n "$after" ] || fail "no underrun count in: $report"
+[ "$after" -eq 0 ] || fail "the game's stream ran dry $after times after it settled"
+
+note "the strikes are heard in the sink's recording"
+wav="$WORK/monitor.wav"
+sox -t raw -r "$PULSE_RATE" -e signed -b 16 -c 2 "$WORK/monitor.raw" "$wav"
+hum_peak=$(sound_stat "$wav" 1 0 "$MARK_PLAY" "Maximum amplitude")
+strike_level=$(awk -v h="$hum_peak" -v k="$STRIKE_OVER_HUM" 'BEGIN { print h * k }')
+events=$(sox "$wav" -t raw -e signed -b 16 -c 2 - trim "$MARK_PLAY" 2>/dev/null | od -An -v -td2 -w4 |
+    awk -v t="$strike_level" -v per=$((PULSE_RATE / 20)) '
+        { a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2; if (b > a) a = b; if (a > m) m = a
+          if (NR % per == 0) { loud = m > t * 32768; n += loud && !prev; prev = loud; m = 0 } }
+        END { print n + 0 }')
+note "hum peak $hum_peak before play; $events strike events above $strike_level"
+awk -v h="$hum_peak" 'BEGIN { exit !(h > 0) }' || fail "the recording is silent before play (no hum)"
+[ "$events" -ge "$MIN_STRIKES" ] || fail "heard $events strikes over $serve serves (at least $MIN_STRIKES)"
+pass
