@@ -1,9 +1,10 @@
 // The sound stream's thread against fake devices, on a clock the test drives: it starts and
 // restarts only with a full queue, counts underruns as the device tells them and as the clock
-// shows them, writes a device that never blocks at the clock's pace and no faster, and ends
-// when asked even while the device stalls. And the driver in Allegro's list: first when it
-// finds its device, Allegro's next when it does not, a player's choice above both. Also run
-// under ThreadSanitizer.
+// shows them (but not a device late to play), writes a device that never blocks at the clock's
+// pace and no faster, grows its queue a step for each fall below the low-water mark, up to the
+// ceiling and not while it settles, and ends when asked even while the device stalls. And the
+// driver in Allegro's list: first when it finds its device, Allegro's next when it does not, a
+// player's choice above both. Also run under ThreadSanitizer.
 #include "sound/sound_driver.h"
 #include "sound/sound_stream.h"
 #include "sound/stream_device.h"
