@@ -196,6 +196,9 @@ class SoundStreamTest : public ::testing::Test {
         std::lock_guard<std::mutex> lock(log_.m);
         return log_.at_start;
     }
+    // The device started and the stream's clock set from that moment: only then may the test
+    // move the clock (a move before it would be taken as the start).
+    bool started() { return stream_figures.heard_since_ns >= 0 && !at_start().empty(); }
 
     DeviceLog log_;
     long long (*saved_clock_)() = nullptr;
@@ -224,7 +227,8 @@ TEST_F(SoundStreamTest, RefillsToFullAfterTheDeviceRanDry) {
 
 TEST_F(SoundStreamTest, CountsAnUnderrunTheDeviceDoesNotTell) {
     play_on(Kind::NEVER_BLOCKS);
-    ASSERT_TRUE(eventually([&] { return written() == queue; }));
+    ASSERT_TRUE(eventually([&] { return started(); }));
+    ASSERT_EQ(written(), queue);
     advance_ms(200); // all heard 150 ms ago, by the clock; the device says nothing
     ASSERT_TRUE(eventually([&] { return stream_figures.underruns_timed == 1; }));
     // Refilled to full at once, not 200 ms of sound written to catch up.
@@ -236,7 +240,8 @@ TEST_F(SoundStreamTest, CountsAnUnderrunTheDeviceDoesNotTell) {
 
 TEST_F(SoundStreamTest, WritesADeviceThatNeverBlocksInRealTime) {
     play_on(Kind::NEVER_BLOCKS);
-    ASSERT_TRUE(eventually([&] { return written() == queue; }));
+    ASSERT_TRUE(eventually([&] { return started(); }));
+    ASSERT_EQ(written(), queue);
     long long elapsed_ms = 0;
     for (int step = 0; step < 50; step++) {
         advance_ms(7);
@@ -280,7 +285,7 @@ class GrowingQueueTest : public SoundStreamTest {
     // Plays past the settling time after the start, when the queue may grow.
     void play_settled() {
         play_on(Kind::NEVER_BLOCKS);
-        ASSERT_TRUE(eventually([&] { return written() == stream_queue_start_frames; }));
+        ASSERT_TRUE(eventually([&] { return started(); }));
         keep_up_for(2100);
         ASSERT_EQ(stream_figures.growths, 0);
     }
@@ -319,7 +324,7 @@ TEST_F(GrowingQueueTest, StopsAtTheCeiling) {
 
 TEST_F(GrowingQueueTest, DoesNotGrowWhileTheDeviceSettles) {
     play_on(Kind::NEVER_BLOCKS);
-    ASSERT_TRUE(eventually([&] { return written() == start; }));
+    ASSERT_TRUE(eventually([&] { return started(); }));
     stall_for(deep_stall_ms);
     keep_up_for(100);
     EXPECT_EQ(queue_now(), start);
@@ -351,7 +356,7 @@ TEST_F(GrowingQueueTest, AnUnderrunGrowsTheQueueAndTheRestartFillsIt) {
 
 TEST_F(SoundStreamTest, ADeviceLateToPlayIsNoUnderrun) {
     play_on(Kind::LATE_TO_PLAY);
-    ASSERT_TRUE(eventually([&] { return at_start().size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return started(); }));
     // Started, yet it takes nothing and tells nothing: the clock alone would call it dry.
     advance_ms(300);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
