@@ -23,26 +23,17 @@ STRIKE_OVER_HUM=3 # the strike peaks at least this many times above the hum
 STRIKE_WINDOW=1.4 # s after the click in which the serve's strike is looked for
 SETTLE=3          # s after a screen capture before a reading or a timed serve (see below)
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%.1f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }'; }
 range() { sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%s-%s", a, b }'; }
-recorded() { awk -v s="$(stat -c %s "$WORK/monitor.raw")" -v r="$PULSE_RATE" 'BEGIN { printf "%.4f", s / 4 / r }'; }
 
-move_mouse 400 300
-HOME="$PULSE_GAME_HOME" start_game
-wait_for_window 60 >/dev/null || fail "no window"
-leave_title
+pulse_start_game
 sleep "$SETTLE"
 
 echo "the game's stream as the server took it:"
 grep -E 'Requested tlength|mode enabled' "$PULSE_LOG" | sed 's/^.*: /    /' | tail -n 2
 
-readings=()
-for i in $(seq 1 "$READINGS"); do
-    readings+=("$(pulse_stream_latency "$GAME_PID")")
-    sleep 0.3
-done
+readings=$(pulse_latency_readings "$READINGS")
 printf 'server-reported latency (stream buffer + sink), %d readings: median %s ms, range %s ms\n' \
-    "$READINGS" "$(printf '%s\n' "${readings[@]}" | median)" "$(printf '%s\n' "${readings[@]}" | range)"
+    "$READINGS" "$(median <<<"$readings")" "$(range <<<"$readings")"
 
 # Click to strike. The recording's size when the button goes down marks the click (the recorder
 # hands over data every 10 ms, so the mark may be up to that early). Screen captures, which tell
@@ -58,9 +49,9 @@ for i in $(seq 1 "$SERVES"); do
         sleep 1
         continue
     fi
-    move_mouse 400 300
+    move_mouse "$MID_X" "$MID_Y"
     sleep "$SETTLE"
-    mark=$(recorded)
+    mark=$(pulse_recorded)
     hold_click 1
     sleep "$STRIKE_WINDOW"
     park_paddle "$i"
@@ -92,18 +83,7 @@ printf 'click to strike heard, %d serves timed of %d (%d left out for an underru
 
 # Underruns in play on a busy machine, counted in the server's log between two marks.
 start_busy_loops "$BUSY_LOOPS"
-pulse_mark kelvo-bench-start
-end=$((SECONDS + PLAY_SECONDS))
-serve=0
-while [ "$SECONDS" -lt "$end" ]; do
-    move_mouse 400 300
-    sleep 0.3
-    hold_click 1
-    park_paddle "$serve"
-    serve=$((serve + 1))
-    sleep 2.5
-done
-pulse_mark kelvo-bench-end
+pulse_rallies "$PLAY_SECONDS" kelvo-bench-start kelvo-bench-end
 stop_busy_loops
 printf 'underruns in %d s of play beside %d busy loops: %s (load average then %s)\n' \
     "$PLAY_SECONDS" "$BUSY_LOOPS" "$(pulse_underruns kelvo-bench-start kelvo-bench-end)" \

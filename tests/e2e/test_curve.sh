@@ -128,7 +128,6 @@ flick_mode() {
 # upper_quartile FILE: the value a quarter of the sorted values lie above.
 upper_quartile() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((3 * NR + 3) / 4)] }'; }
 
-median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 unset KELVO_E2E_PACED
 play_mode uncapped

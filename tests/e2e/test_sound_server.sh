@@ -22,23 +22,13 @@ STRIKE_OVER_HUM=3 # a strike peaks at least this many times above the hum
 MIN_STRIKES=3     # strike events heard over the rallies (each serve is one)
 SETTLE=3          # s after the arena shows before anything is measured
 
-move_mouse "$MID_X" "$MID_Y"
-HOME="$PULSE_GAME_HOME" with_game_env start_game
-wait_for_window 60 >/dev/null || fail "no window"
-leave_title
+pulse_start_game
 sleep "$SETTLE"
 
 note "the server's latency for the game's stream, $LATENCY_READINGS readings"
-readings=()
-for i in $(seq 1 "$LATENCY_READINGS"); do
-    r=$(pulse_stream_latency "$GAME_PID")
-    [ -n "$r" ] || fail "the server has no stream of the game (pid $GAME_PID)"
-    readings+=("$r")
-    sleep 0.3
-done
-median=$(printf '%s\n' "${readings[@]}" | sort -g |
-    awk '{ v[NR] = $1 } END { printf "%.1f", (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }')
-note "latency readings (ms): ${readings[*]}; median $median (the goal 30, the limit $LATENCY_LIMIT_MS)"
+readings=$(pulse_latency_readings "$LATENCY_READINGS")
+median=$(median <<<"$readings")
+note "latency readings (ms): $(tr '\n' ' ' <<<"$readings"); median $median (the goal 30, the limit $LATENCY_LIMIT_MS)"
 awk -v m="$median" -v l="$LATENCY_LIMIT_MS" 'BEGIN { exit !(m <= l) }' ||
     fail "the server reports $median ms for the game's stream (at most $LATENCY_LIMIT_MS)"
 
@@ -47,23 +37,12 @@ note "$PLAY_SECONDS s of rallies beside $BUSY_LOOPS busy loops"
 pulse_record "$WORK/monitor.raw"
 sleep 1
 start_busy_loops "$BUSY_LOOPS"
-pulse_mark kelvo-play-start
-MARK_PLAY=$(awk -v s="$(stat -c %s "$WORK/monitor.raw")" -v r="$PULSE_RATE" 'BEGIN { printf "%.4f", s / 4 / r }')
-end=$((SECONDS + PLAY_SECONDS))
-serve=0
-while [ "$SECONDS" -lt "$end" ]; do
-    move_mouse "$MID_X" "$MID_Y"
-    sleep 0.3
-    hold_click 1
-    park_paddle "$serve"
-    serve=$((serve + 1))
-    sleep 2.5
-done
-pulse_mark kelvo-play-end
+MARK_PLAY=$(pulse_recorded)
+pulse_rallies "$PLAY_SECONDS" kelvo-play-start kelvo-play-end
 stop_busy_loops
 expect_alive "after the rallies"
 underruns=$(pulse_underruns kelvo-play-start kelvo-play-end)
-note "$serve serves; underruns in play by the server's log: $underruns"
+note "$RALLY_SERVES serves; underruns in play by the server's log: $underruns"
 [ "$underruns" -eq 0 ] || fail "$underruns underruns in $PLAY_SECONDS s of play beside $BUSY_LOOPS busy loops"
 
 quit_with_escape 1 30
@@ -88,5 +67,5 @@ events=$(sox "$wav" -t raw -e signed -b 16 -c 2 - trim "$MARK_PLAY" 2>/dev/null 
         END { print n + 0 }')
 note "hum peak $hum_peak before play; $events strike events above $strike_level"
 awk -v h="$hum_peak" 'BEGIN { exit !(h > 0) }' || fail "the recording is silent before play (no hum)"
-[ "$events" -ge "$MIN_STRIKES" ] || fail "heard $events strikes over $serve serves (at least $MIN_STRIKES)"
+[ "$events" -ge "$MIN_STRIKES" ] || fail "heard $events strikes over $RALLY_SERVES serves (at least $MIN_STRIKES)"
 pass

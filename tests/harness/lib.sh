@@ -78,6 +78,12 @@ E2E_HELD_BUTTONS=()
 # their own (a sound server, a recorder, busy loops) add their stop function here.
 E2E_CLEANUP_HOOKS=()
 
+# median [FILE...]: the median of the numbers in FILE (or standard input), one a line; nothing
+# when there are none.
+median() {
+    sort -g "$@" | awk '{ v[NR] = $1 } END { if (NR) print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
 note() { printf "[%s +%ss] %s\n" "$(basename "$0" .sh)" "$SECONDS" "$*"; }
 
 fail() {

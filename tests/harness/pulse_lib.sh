@@ -6,7 +6,7 @@
 #     source "$KELVO_HARNESS/pulse_lib.sh"
 #     e2e_setup
 #     pulse_start
-#     HOME="$PULSE_GAME_HOME" start_game
+#     pulse_start_game
 #
 # The server has one sink, a null sink paced in real time (PULSE_SINK_NAME), and a socket in its
 # own runtime folder; it reads no configuration of the machine's (-n: only the modules named
@@ -60,6 +60,15 @@ EOF
     note "sound server pid $PULSE_PID, socket $socket"
 }
 
+# pulse_start_game: starts the game with ALSA's default output at this server (HOME is
+# PULSE_GAME_HOME for it alone) and leaves the title for the arena.
+pulse_start_game() {
+    move_mouse "$MID_X" "$MID_Y"
+    HOME="$PULSE_GAME_HOME" with_game_env start_game
+    wait_for_window 60 >/dev/null || fail "no window"
+    leave_title
+}
+
 # pulse_stop: stops the server started by pulse_start (by its pid).
 pulse_stop() {
     [ -n "$PULSE_PID" ] || return 0
@@ -106,16 +115,54 @@ pulse_stream_latency() {
         /application\.process\.id = / && $3 == pid && buffer != "" { printf "%.1f\n", (buffer + sink) / 1000; exit }'
 }
 
+# pulse_latency_readings N: N readings of pulse_stream_latency for the game, 0.3 s apart, one a
+# line. Fails when the server has no stream of the game.
+pulse_latency_readings() {
+    local i r
+    for i in $(seq 1 "$1"); do
+        r=$(pulse_stream_latency "$GAME_PID")
+        [ -n "$r" ] || fail "the server has no stream of the game (pid $GAME_PID)"
+        echo "$r"
+        sleep 0.3
+    done
+}
+
+# pulse_rallies SECONDS FROM TO: for SECONDS, serves from the middle and parks the paddle in a
+# corner (park_paddle) so that the point plays out, with no screen capture in between (a capture
+# loads the machine as no player's desktop does); the marks FROM and TO in the server's log
+# (pulse_mark) go before and after. Sets RALLY_SERVES to the serves made.
+pulse_rallies() {
+    local end=$((SECONDS + $1))
+    RALLY_SERVES=0
+    pulse_mark "$2"
+    while [ "$SECONDS" -lt "$end" ]; do
+        move_mouse "$MID_X" "$MID_Y"
+        sleep 0.3
+        hold_click 1
+        park_paddle "$RALLY_SERVES"
+        RALLY_SERVES=$((RALLY_SERVES + 1))
+        sleep 2.5
+    done
+    pulse_mark "$3"
+}
+
 # pulse_record OUT: records the sink's monitor (what the game plays, in real time) into OUT as
-# raw signed 16-bit stereo at PULSE_RATE, in the background; sets PULSE_RECORD_PID. The file's
-# size marks how far the recording has come (see stream_mark in faults_lib.sh).
+# raw signed 16-bit stereo at PULSE_RATE, in the background; sets PULSE_RECORD_PID and
+# PULSE_RECORD_FILE. Its size marks how far the recording has come (pulse_recorded).
 PULSE_RECORD_PID=""
+PULSE_RECORD_FILE=""
 pulse_record() {
+    PULSE_RECORD_FILE=$1
     pulse_client parec --device="$PULSE_SINK_NAME.monitor" --rate="$PULSE_RATE" --channels=2 \
         --format=s16le --raw --latency-msec=10 >"$1" 2>"$PULSE_DIR/parec.err" &
     PULSE_RECORD_PID=$!
     echo "$PULSE_RECORD_PID" >>"$WORK/.pids"
     E2E_CLEANUP_HOOKS+=(pulse_record_stop)
+}
+
+# pulse_recorded: seconds of sound in the recording so far (pulse_record's file).
+pulse_recorded() {
+    awk -v s="$(stat -c %s "$PULSE_RECORD_FILE")" -v r="$PULSE_RATE" 'BEGIN { printf "%.4f", s / 4 / r }'
 }
 
 pulse_record_stop() {
