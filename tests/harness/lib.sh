@@ -74,8 +74,9 @@ GAME_PID=""
 GAME_STATUS=""
 E2E_HELD_KEYS=()
 E2E_HELD_BUTTONS=()
-# Functions run at exit before the X server stops, in order: helpers that start processes of
-# their own (a sound server, a recorder, busy loops) add their stop function here.
+# Functions run at exit before the X server stops, the last added first (a recorder before the
+# server it records from): helpers that start processes of their own (a sound server, a
+# recorder, busy loops) add their stop function here.
 E2E_CLEANUP_HOOKS=()
 
 # median [FILE...]: the median of the numbers in FILE (or standard input), one a line; nothing
@@ -114,8 +115,8 @@ e2e_cleanup() {
         for b in "${E2E_HELD_BUTTONS[@]}"; do xdotool mouseup "$b" 2>/dev/null; done
     fi
     stop_game
-    local hook
-    for hook in "${E2E_CLEANUP_HOOKS[@]}"; do "$hook"; done
+    local i
+    for ((i = ${#E2E_CLEANUP_HOOKS[@]} - 1; i >= 0; i--)); do "${E2E_CLEANUP_HOOKS[i]}"; done
     if [ -n "$E2E_XVFB_PID" ]; then
         kill "$E2E_XVFB_PID" 2>/dev/null
         wait "$E2E_XVFB_PID" 2>/dev/null
