@@ -261,30 +261,27 @@ TEST_F(SoundStreamTest, WritesADeviceThatNeverBlocksInRealTime) {
 
 class GrowingQueueTest : public SoundStreamTest {
   protected:
-    // Moves the clock on by `ms` in small steps, the thread keeping the queue full all along
-    // (a device that never blocks: the clock alone tells what is queued).
-    void keep_up_for(long long ms) {
-        for (long long done = 0; done < ms; done += 5) {
-            advance_ms(5);
-            elapsed_ms_ += 5;
-            ASSERT_TRUE(eventually([&] {
-                return queued_by_clock() > queue_now() - stream_chunk_frames;
-            })) << "behind at "
-                << elapsed_ms_ << " ms";
-        }
-    }
     // Stops the thread from writing for `ms` (a busy machine), then lets it catch up.
     void stall_for(long long ms) {
         advance_ms(ms);
         elapsed_ms_ += ms;
-        ASSERT_TRUE(
-            eventually([&] { return queued_by_clock() > queue_now() - stream_chunk_frames; }));
+        ASSERT_TRUE(eventually([&] {
+            return queued_by_clock() > queue_now() - stream_chunk_frames;
+        })) << "behind at "
+            << elapsed_ms_ << " ms";
     }
+    // Moves the clock on by `ms` in small steps, the thread keeping the queue full all along.
+    void keep_up_for(long long ms) {
+        for (long long done = 0; done < ms && !HasFatalFailure(); done += 5)
+            stall_for(5);
+    }
+    // What the clock says is queued: written since the start, less what the stream rate has
+    // played (the device started at elapsed 0).
     long long queued_by_clock() { return written() - frames_in_ms(elapsed_ms_); }
     long queue_now() { return stream_figures.queue_frames; }
     // Plays past the settling time after the start, when the queue may grow.
-    void play_settled() {
-        play_on(Kind::NEVER_BLOCKS);
+    void play_settled(Kind kind = Kind::NEVER_BLOCKS) {
+        play_on(kind);
         ASSERT_TRUE(eventually([&] { return started(); }));
         keep_up_for(2100);
         ASSERT_EQ(stream_figures.growths, 0);
@@ -332,22 +329,8 @@ TEST_F(GrowingQueueTest, DoesNotGrowWhileTheDeviceSettles) {
 }
 
 TEST_F(GrowingQueueTest, AnUnderrunGrowsTheQueueAndTheRestartFillsIt) {
-    log_.kind = Kind::CLOCKED;
-    const char* why = "";
-    ASSERT_TRUE(stream_open(new FakeDevice(log_), count_mix, why)) << why;
-    stream_begin();
-    ASSERT_TRUE(eventually([&] { return at_start().size() == 1; }));
-    // Settle in small steps, the device playing by the clock.
-    for (int i = 0; i < 420; i++) {
-        advance_ms(5);
-        ASSERT_TRUE(eventually([&] {
-            std::lock_guard<std::mutex> lock(log_.m);
-            return log_.written - log_.played_at_start -
-                       (now_ns.load() - log_.started_ns) * stream_rate / 1000000000LL >
-                   start - stream_chunk_frames;
-        }));
-    }
-    advance_ms(200); // a stall past the whole queue: the device runs dry
+    play_settled(Kind::CLOCKED); // the device plays by the clock and runs dry as ALSA's does
+    advance_ms(200);             // a stall past the whole queue: the device runs dry
     ASSERT_TRUE(eventually([&] { return at_start().size() == 2; }));
     EXPECT_EQ(stream_figures.underruns_device, 1);
     EXPECT_EQ(queue_now(), start + step);
