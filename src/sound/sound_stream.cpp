@@ -1,5 +1,6 @@
 // The stream's thread. It mixes a chunk, writes it, and waits: for the device to have room,
-// for the clock to say a chunk has been heard, or for the wake descriptor. It touches nothing
+// for the clock to say a chunk has been heard, or for the wake descriptor. While nothing
+// sounds it mixes nothing and sleeps on the wake descriptor. It touches nothing
 // but the device, the mix function and its own figures: no X, no log, no allocation once
 // running.
 #include "sound_stream.h"
