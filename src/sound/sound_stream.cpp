@@ -48,6 +48,9 @@ static stream_mix_function mix = nullptr;
 static int wake_fd = -1;
 static std::atomic<int> state{PARKED};
 static std::atomic<bool> resting{false}; // the thread sleeps while nothing sounds
+// Read-modify-written by the thread as it begins a rest and by every wake, so that each sees
+// what the other did before it (a full barrier; ThreadSanitizer knows it, unlike a fence).
+static std::atomic<unsigned> rest_barrier{0};
 static std::thread worker;
 static std::mutex ended_mutex;
 static std::condition_variable ended_signal;
@@ -291,9 +294,9 @@ static bool wake_with_full_queue() {
 // has failed for good.
 static bool rest_while_silent() {
     resting = true;
-    // Paired with the fence in stream_wake: either the waker sees the rest and wakes the
-    // thread, or the thread's next look sees what the waker changed.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Paired with stream_wake's: either the waker sees the rest and wakes the thread, or the
+    // thread's next look sees what the waker changed.
+    rest_barrier.fetch_add(1);
     while (!stopping() && stream_silent())
         wait(stream_max_wait_ms * 1000000LL, false);
     resting = false;
@@ -385,7 +388,7 @@ void stream_begin() {
 }
 
 void stream_wake() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    rest_barrier.fetch_add(1);
     if (resting.load())
         wake();
 }
