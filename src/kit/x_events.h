@@ -15,10 +15,10 @@ class WindowEvents {
     // screen is open.
     static bool Watch();
 
-    // True once for every time the window system asked for the window to be drawn again since
-    // the last call: part of it was uncovered, or it was mapped (shown again after being
-    // minimised) or grew, all of which X tells by Expose. OpenGL keeps nothing of a covered
-    // window, so the frame shown last must be shown again.
+    // True when the window system has asked for the window to be drawn again since the last
+    // call (any number of asks in between count as one): part of it was uncovered, or it was mapped
+    // (shown again after being minimised) or grew, all of which X tells by Expose. OpenGL keeps
+    // nothing of a covered window, so the frame shown last must be shown again.
     static bool TakeRedrawRequest() { return redraw_asked.exchange(false); }
 
     // Set by the redrawer on Allegro's event thread (and by tests, as the redrawer would).
