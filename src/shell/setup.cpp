@@ -6,6 +6,7 @@
 #include "../game/rules.h"
 #include "../kit/focus.h"
 #include "../kit/ol.h"
+#include "../kit/x_events.h"
 #include "../render/arena.h"
 #include "../render/pictures.h"
 #include "../sound/samples.h"
@@ -72,9 +73,10 @@ void setup() {
     }
     Setup::SetWindowNames(window_title, window_instance, window_class);
     wait_for_display_guard(); // the desktop's mode noted before full screen may change it
-    if (Setup::SetupScreen(screen_width, screen_height, true, screen_bits, screen_z_bits, 0))
+    if (Setup::SetupScreen(screen_width, screen_height, true, screen_bits, screen_z_bits, 0)) {
         Setup::SetWindowIcon(window_icons, sizeof window_icons / sizeof window_icons[0]);
-    else
+        WindowEvents::Watch(); // the waiting screens are drawn again when X asks for it
+    } else
         allegro_message("Error while trying to set graphics mode!");
     register_sound_driver(); // the game's own stream first, Allegro's drivers after it
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) != 0) {

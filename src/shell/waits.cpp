@@ -5,9 +5,9 @@
 #include "../game/paddle.h"
 #include "../game/rules.h"
 #include "../kit/ol.h"
+#include "../kit/x_events.h"
 #include "../render/scene.h"
 #include "../sound/sound_effects.h"
-#include "../timing/clock.h"
 #include "../timing/fps_counter.h"
 #include "globals.h"
 
@@ -42,21 +42,16 @@ static bool stood_still() {
     return focus_watch.take_return();
 }
 
-// Draws the waiting screen again once waiting_redraw_ms have passed since it was last drawn.
-static void redraw_when_due(void (*redraw)(), long long& drawn_at) {
-    if (redraw == nullptr)
-        return;
-    const long long now = clock_ms();
-    if (now - drawn_at >= waiting_redraw_ms) {
+// Draws the waiting screen again when the window system asked for it (the window was
+// uncovered, shown again or grew): an untouched waiting screen is shown once and left alone.
+static void redraw_when_asked(void (*redraw)()) {
+    if (redraw != nullptr && ol::WindowEvents::TakeRedrawRequest())
         redraw();
-        drawn_at = now;
-    }
 }
 
 // Allegro keeps mouse_b and key current in the background; the wait only looks, resting a
 // moment between looks.
 bool wait_for_click_or_escape(void (*redraw)()) {
-    long long drawn_at = clock_ms();
     bool was_away = false; // a wait begun while away silences the hum at its first look
     while (!close_requested) {
         const bool away = must_stand_still();
@@ -75,7 +70,7 @@ bool wait_for_click_or_escape(void (*redraw)()) {
             if (key[KEY_ESC])
                 return true;
         }
-        redraw_when_due(redraw, drawn_at);
+        redraw_when_asked(redraw);
         rest_between_looks();
     }
     return false;
@@ -91,12 +86,12 @@ void stand_still(void (*redraw)()) {
     // last one before.
     ol::FpsCounter::Pause();
     silence_paddle_sound();
+    ol::WindowEvents::TakeRedrawRequest(); // this drawing answers any request made before it
     redraw();
-    long long drawn_at = clock_ms();
     while (!close_requested) {
         if (!must_stand_still())
             break;
-        redraw_when_due(redraw, drawn_at);
+        redraw_when_asked(redraw);
         rest_between_looks();
     }
     ol::FpsCounter::Resume();

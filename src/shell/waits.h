@@ -3,17 +3,14 @@
 // window). Everything the shell shows goes through show_back_buffer.
 #pragma once
 
-// A waiting screen is drawn again this often, milliseconds: OpenGL under X keeps nothing of a
-// covered window (AllegroGL ignores Expose), so an uncovered screen is whole again within this.
-const int waiting_redraw_ms = 100;
-
 // Shows the back buffer (Canvas::Refresh): the frame loop's flip and every waiting screen's.
 // Called on the frame loop's thread; a test puts its own here to see what is shown.
 extern void (*show_back_buffer)();
 
 // Waits, resting 10 ms between looks, for a fresh left click (after all buttons were up) or
 // Escape: true then. False when a close request ended the wait. Calls redraw (when given)
-// every waiting_redraw_ms; it draws the whole screen and shows it. While the game stands
+// when the window system asks for the window to be drawn again (kit/x_events.h), never on a
+// timer; it draws the whole screen and shows it. While the game stands
 // still (must_stand_still) the hum is silent and a click only brings the player back; when
 // it goes on, the click latch closes, so the click that brought the focus (or the player)
 // back does not count.
@@ -30,9 +27,9 @@ bool must_stand_still();
 // The paused frame (render/scene.h), shown.
 void show_paused_screen();
 // The pause: the frame-rate counter paused, the hum silent, the frozen frame drawn and then
-// redrawn (by redraw) every waiting_redraw_ms, resting between looks, until nothing keeps the
-// game still (the focus is back, or a click on the window) or a close is requested. Then the
-// counter and the hum go on; the click latch is closed and the player's paddle forgets its path, so
-// that neither the click that brought the focus back nor the paddle's jump to where the mouse now
-// is counts.
+// redrawn (by redraw) when the window system asks for it, resting between looks, until nothing
+// keeps the game still (the focus is back, or a click on the window) or a close is requested. Then
+// the counter and the hum go on; the click latch is closed and the player's paddle forgets its
+// path, so that neither the click that brought the focus back nor the paddle's jump to where the
+// mouse now is counts.
 void stand_still(void (*redraw)() = show_paused_screen);

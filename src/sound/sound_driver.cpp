@@ -1,6 +1,7 @@
 // The driver's table: its own detect, init and exit; every voice, volume, pitch and pan
 // function is Allegro's mixer's, so play_sample and adjust_sample behave as with Allegro's
-// drivers.
+// drivers (starting a voice and setting its volume also wake the stream, which sleeps while
+// nothing sounds).
 #include "sound_driver.h"
 #include "sound_stream.h"
 #include "stream_device.h"
@@ -21,12 +22,46 @@ static void mix_with_allegro(int16_t* out, long frames) {
     _mix_some_samples(reinterpret_cast<uintptr_t>(out), 0, TRUE);
 }
 
+static DIGI_DRIVER kelvo_digi_driver;
+
+// On the stream's thread: whether no voice of the mixer plays above volume 0 (the hum stays a
+// playing voice at volume 0 while the game stands still). The game's thread may change a voice
+// meanwhile; each field is read whole, and every change that makes a voice heard wakes the
+// stream (below), so a stale answer costs nothing.
+static bool mixer_silent() {
+    for (int i = 0; i < kelvo_digi_driver.voices; i++) {
+        if (_mixer_get_position(i) < 0)
+            continue; // free, or played to its end
+        if (__atomic_load_n(&_phys_voice[i].vol, __ATOMIC_RELAXED) != 0 ||
+            __atomic_load_n(&_phys_voice[i].dvol, __ATOMIC_RELAXED) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The mixer's, then the stream woken: a voice started or made louder is heard.
+static void start_and_wake(int voice) {
+    _mixer_start_voice(voice);
+    stream_wake();
+}
+
+static void set_volume_and_wake(int voice, int volume) {
+    _mixer_set_volume(voice, volume);
+    stream_wake();
+}
+
+static void ramp_volume_and_wake(int voice, int time, int endvol) {
+    _mixer_ramp_volume(voice, time, endvol);
+    stream_wake();
+}
+
 // Opens the device and readies the thread: all that can fail happens here.
 static int kelvo_detect(int input) {
     if (input)
         return FALSE;
     stream_close(); // detected before (detect_digi_driver) and never started
     const char* why = "";
+    stream_silent = mixer_silent;
     if (!stream_open(make_stream_device(), mix_with_allegro, why)) {
         std::fprintf(stderr, "kelvo: no sound stream of its own (%s); trying Allegro's drivers\n",
                      why);
@@ -34,8 +69,6 @@ static int kelvo_detect(int input) {
     }
     return TRUE;
 }
-
-static DIGI_DRIVER kelvo_digi_driver;
 
 static int kelvo_init(int input, int voices) {
     if (input)
@@ -77,14 +110,14 @@ static DIGI_DRIVER make_driver() {
     d.exit = kelvo_exit;
     d.init_voice = _mixer_init_voice;
     d.release_voice = _mixer_release_voice;
-    d.start_voice = _mixer_start_voice;
+    d.start_voice = start_and_wake;
     d.stop_voice = _mixer_stop_voice;
     d.loop_voice = _mixer_loop_voice;
     d.get_position = _mixer_get_position;
     d.set_position = _mixer_set_position;
     d.get_volume = _mixer_get_volume;
-    d.set_volume = _mixer_set_volume;
-    d.ramp_volume = _mixer_ramp_volume;
+    d.set_volume = set_volume_and_wake;
+    d.ramp_volume = ramp_volume_and_wake;
     d.stop_volume_ramp = _mixer_stop_volume_ramp;
     d.get_frequency = _mixer_get_frequency;
     d.set_frequency = _mixer_set_frequency;

@@ -1,5 +1,6 @@
 // The stream's thread. It mixes a chunk, writes it, and waits: for the device to have room,
-// for the clock to say a chunk has been heard, or for the wake descriptor. It touches nothing
+// for the clock to say a chunk has been heard, or for the wake descriptor. While nothing
+// sounds it mixes nothing and sleeps on the wake descriptor. It touches nothing
 // but the device, the mix function and its own figures: no X, no log, no allocation once
 // running.
 #include "sound_stream.h"
@@ -32,6 +33,12 @@ static long long monotonic_ns() {
 }
 
 long long (*stream_clock_ns)() = monotonic_ns;
+
+static bool always_sounding() {
+    return false;
+}
+
+bool (*stream_silent)() = always_sounding;
 StreamFigures stream_figures;
 
 enum StreamState { PARKED, PLAYING, STOPPING };
@@ -40,6 +47,10 @@ static StreamDevice* device = nullptr;
 static stream_mix_function mix = nullptr;
 static int wake_fd = -1;
 static std::atomic<int> state{PARKED};
+static std::atomic<bool> resting{false}; // the thread sleeps while nothing sounds
+// Read-modify-written by the thread as it begins a rest and by every wake, so that each sees
+// what the other did before it (a full barrier; ThreadSanitizer knows it, unlike a fence).
+static std::atomic<unsigned> rest_barrier{0};
 static std::thread worker;
 static std::mutex ended_mutex;
 static std::condition_variable ended_signal;
@@ -254,13 +265,53 @@ static bool pass() {
     return true;
 }
 
+// --- Resting while nothing sounds --------------------------------------------------------
+
+// Back from a rest: a full queue at once, before anything else. The device has run dry and
+// stopped (started again with a full queue), or still runs with all heard (refilled), or still
+// plays what it held before the rest (topped up to full). None of these is an underrun, nor a
+// fall below the low-water mark.
+static bool wake_with_full_queue() {
+    const long room = device->avail();
+    if (room == device_underrun)
+        return device->prepare() && fill_and_start() != device_failed;
+    if (room < 0)
+        return false;
+    if (clock_queued(stream_clock_ns()) <= 0)
+        return refill() != device_failed;
+    while (queue_frames - clock_queued(stream_clock_ns()) >= stream_chunk_frames) {
+        const long n = write_chunk();
+        if (n == device_underrun)
+            return device->prepare() && fill_and_start() != device_failed;
+        if (n <= 0)
+            return n == 0; // 0: stopping
+        anchor_frames += n;
+    }
+    return true;
+}
+
+// Sleeps, mixing nothing, while nothing sounds; then fills the queue. False when the device
+// has failed for good.
+static bool rest_while_silent() {
+    resting = true;
+    // Paired with stream_wake's: either the waker sees the rest and wakes the thread, or the
+    // thread's next look sees what the waker changed.
+    rest_barrier.fetch_add(1);
+    while (!stopping() && stream_silent())
+        wait(stream_max_wait_ms * 1000000LL, false);
+    resting = false;
+    return stopping() || wake_with_full_queue();
+}
+
 static void run() {
     while (state.load() == PARKED)
         wait(stream_max_wait_ms * 1000000LL, false);
     // A device that ran dry before it was ever started is broken: silence, as for a failure.
     bool alive = !stopping() && fill_and_start() >= 0;
     while (!stopping()) {
-        if (alive)
+        if (alive && stream_silent())
+            alive = rest_while_silent();
+        else if (alive)
             alive = pass();
         else
             wait(stream_max_wait_ms * 1000000LL, false); // broken: silent until the end
@@ -334,6 +385,12 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
 void stream_begin() {
     state = PLAYING;
     wake();
+}
+
+void stream_wake() {
+    rest_barrier.fetch_add(1);
+    if (resting.load())
+        wake();
 }
 
 bool stream_close() {

@@ -30,6 +30,13 @@ using stream_mix_function = void (*)(int16_t* out, long frames);
 // Nanoseconds on a monotonic clock; tests put a clock they drive here.
 extern long long (*stream_clock_ns)();
 
+// Whether nothing sounds now (no voice plays, or none above volume 0). Asked on the stream's
+// thread before each chunk; while it holds the thread mixes and writes nothing and sleeps (what
+// the device holds plays out and it runs dry, which is no underrun). When something sounds again
+// (stream_wake, or a look every 50 ms) a full queue is written at once, as at the start. The
+// driver puts the mixer's answer here before stream_open; by default something always sounds.
+extern bool (*stream_silent)();
+
 struct StreamFigures {
     std::atomic<long> queue_frames{0}; // the queue the stream keeps (the device may grant less)
     std::atomic<long> queue_start_frames{0}; // the queue it started with
@@ -54,6 +61,9 @@ extern StreamFigures stream_figures;
 bool stream_open(StreamDevice* device, stream_mix_function mix, const char*& why);
 // The thread fills the queue, starts the device and goes on mixing. Cannot fail.
 void stream_begin();
+// A voice may sound now (it started, or its volume changed): a sleeping stream wakes at once.
+// Cheap while the stream is awake; any thread.
+void stream_wake();
 // Ends the thread, whatever the device does, within a second, and closes the device. True when the
 // thread ended; false when it had to be left inside the device (it ends by itself once out,
 // without mixing again).

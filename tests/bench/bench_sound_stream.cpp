@@ -3,9 +3,12 @@
 // says is being heard it was placed (the stream's latency), and, with a file output, how long
 // it took to reach the file. Allegro's mixer is left out: the clicks come from the bench's
 // own mix function, at the same chunk boundaries.
-//   bench_sound_stream [capture.wav [clicks]]
-// With a file name, ALSA's default output for this run is a file plugin over "null" that writes
-// there (the tests' set-up); without one, the machine's own default output.
+//   bench_sound_stream [capture.wav [clicks [resting]]]
+// With "resting" the stream has nothing to sound between the clicks, so that it sleeps, and
+// each click wakes it: the bench prints, for the clicks of both kinds, the time from the
+// moment the click is asked for to the moment the clock says it is heard. With a file name, ALSA's
+// default output for this run is a file plugin over "null" that writes there (the tests' set-up);
+// without one, the machine's own default output.
 #include "sound/sound_stream.h"
 #include "sound/stream_device.h"
 
@@ -22,6 +25,11 @@
 namespace {
 
 std::atomic<bool> click_due{false};
+std::atomic<bool> resting_between{false}; // silent except while a click is due
+
+bool silent_between_clicks() {
+    return resting_between && !click_due;
+}
 std::atomic<long long> click_at{-1}; // stream position of the last click mixed
 
 void mix_clicks(int16_t* out, long frames) {
@@ -47,6 +55,8 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     const std::string file = argc > 1 ? argv[1] : "";
     const int clicks = argc > 2 ? std::atoi(argv[2]) : 40;
+    resting_between = argc > 3 && std::string(argv[3]) == "resting";
+    stream_silent = silent_between_clicks;
     if (!file.empty()) {
         char home[] = "/tmp/bench_sound_stream.XXXXXX";
         if (mkdtemp(home) == nullptr)
@@ -70,7 +80,7 @@ int main(int argc, char** argv) {
     while (stream_figures.starts == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    std::vector<double> ahead_ms, file_ms;
+    std::vector<double> ahead_ms, file_ms, heard_after_ms;
     for (int i = 0; i < clicks; i++) {
         // Between 150 and 250 ms apart, so the clicks fall at every phase of a chunk.
         std::this_thread::sleep_for(std::chrono::microseconds(150000 + (i * 7919) % 100000));
@@ -84,8 +94,20 @@ int main(int argc, char** argv) {
         } while (since < 0 || since != stream_figures.heard_since_ns);
         const long underruns = stream_figures.underruns_timed + stream_figures.underruns_device;
         click_due = true;
+        stream_wake();
         while (click_at < 0)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
+        // Once the queue is written (the clock's account set anew after a rest): when the clock
+        // says the click is heard, from the moment it was asked for.
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        long long since2, frames2;
+        do {
+            since2 = stream_figures.heard_since_ns;
+            frames2 = stream_figures.heard_frames;
+        } while (since2 < 0 || since2 != stream_figures.heard_since_ns);
+        heard_after_ms.push_back((since2 + (click_at - frames2) * 1e9 / stream_rate - t) * 1e-6);
+        if (resting_between)
+            continue; // the account before the rest says nothing of the click
         // An underrun in between starts the clock's account afresh: that click says nothing.
         if (underruns != stream_figures.underruns_timed + stream_figures.underruns_device)
             continue;
@@ -101,6 +123,15 @@ int main(int argc, char** argv) {
     char line[200];
     stream_report(line, sizeof line);
     std::printf("%s\n", line);
+    if (!heard_after_ms.empty()) {
+        std::sort(heard_after_ms.begin(), heard_after_ms.end());
+        std::printf("%zu clicks%s: heard %.1f-%.1f ms (median %.1f) after being asked for\n",
+                    heard_after_ms.size(),
+                    resting_between ? ", each waking the resting stream" : "",
+                    heard_after_ms.front(), heard_after_ms.back(), median(heard_after_ms));
+    }
+    if (resting_between)
+        return 0;
     if (ahead_ms.empty()) {
         std::printf("no click without an underrun: the machine is too busy to measure\n");
         return 0;

@@ -1,48 +1,49 @@
 #!/usr/bin/env bash
 # The two screens that wait for the player rest while they wait, and a long wait leaves nothing
-# behind: the game's own CPU time (all its threads: the sound mixer, Allegro's input and timer
-# threads) over 5 s on the title and 5 s on GAME OVER is at most 0.5 s each; GAME OVER left up
-# for a minute, then a click: the computer's paddle is drawn inside the far frame from the first
-# frames on, and a dodged serve still costs a life.
+# behind: over 5 s untouched on the title and on GAME OVER the game (all its threads: the
+# renderer's, the sound stream's, Allegro's input and timer threads) uses at most 6 % of a core
+# and no more than a bare AllegroGL program waiting on the same display (measured first), and
+# flips at most once; a window opened over either screen and closed again brings a flip within
+# 0.1 s and the screen whole; GAME OVER left up for a minute, then a click: the computer's
+# paddle is drawn inside the far frame from the first frames on, and a dodged serve still costs
+# a life.
 # KELVO_GAME_OVER_WAIT sets the time GAME OVER is left up (default 60 s).
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
 e2e_setup
 
-MEASURE_SECONDS=5
-MAX_CPU_SECONDS=0.5 # over MEASURE_SECONDS: 10 % of one core
 GAME_OVER_WAIT=${KELVO_GAME_OVER_WAIT:-60}
 WATCH_SECONDS=4 # the computer's paddle is watched this long after the click
-TICKS_PER_SECOND=$(getconf CLK_TCK)
+FLIP_LIMIT_MS=100 # from the covering window's end to the game's flip
 
-# waiting_cpu WHAT: measures the game's CPU time over MEASURE_SECONDS, prints it with the share
-# of each thread, and fails when it is above MAX_CPU_SECONDS.
-waiting_cpu() {
-    local before after used per_thread t
-    declare -A start_of
-    for t in /proc/"$GAME_PID"/task/*; do start_of[$(basename "$t")]=$(cpu_ticks "$GAME_PID/task/$(basename "$t")"); done
-    before=$(cpu_ticks "$GAME_PID")
-    sleep "$MEASURE_SECONDS"
-    after=$(cpu_ticks "$GAME_PID")
-    per_thread=""
-    for t in /proc/"$GAME_PID"/task/*; do
-        local id used_t
-        id=$(basename "$t")
-        used_t=$(($(cpu_ticks "$GAME_PID/task/$id") - ${start_of[$id]:-0}))
-        [ "$used_t" -gt 0 ] && per_thread+=" $(cat "$t/comm")/$id:$used_t"
-    done
-    used=$(awk -v t=$((after - before)) -v hz="$TICKS_PER_SECOND" 'BEGIN { printf "%.2f", t / hz }')
-    note "CPU on $1: $used s over $MEASURE_SECONDS s (ticks by thread:$per_thread; load $(cut -d ' ' -f 1 /proc/loadavg))"
-    awk -v u="$used" -v m="$MAX_CPU_SECONDS" 'BEGIN { exit !(u <= m) }' ||
-        fail "the game used $used s of CPU in $MEASURE_SECONDS s on $1 (at most $MAX_CPU_SECONDS)"
+# uncover WHAT CHECK: a clock window over the middle of the screen (WHAT), closed once it shows:
+# the game flips within FLIP_LIMIT_MS, and then the screen passes CHECK.
+uncover() {
+    local clock
+    xclock -geometry "300x200+$((MID_X - 150))+$((MID_Y - 100))" >"$WORK/xclock.log" 2>&1 &
+    clock=$!
+    echo "$clock" >>"$WORK/.pids"
+    wait_until 10 eval '[ -n "$(xdotool search --onlyvisible --class "^XClock$" 2>/dev/null)" ]' ||
+        fail "no covering window on $1"
+    sleep 1
+    close_clock() {
+        kill "$clock"
+        wait "$clock" 2>/dev/null || true
+    }
+    expect_flip_within "$FLIP_LIMIT_MS" "the window over $1 closed" close_clock
+    sleep 0.2
+    capture "$WORK/uncovered.png"
+    "$2" "$WORK/uncovered.png" || fail "$1 is not whole after the window over it closed"
 }
 
-with_game_env start_game
+measure_idle_reference
+with_game_env start_game_counting_swaps
 wait_for_window 60 >/dev/null || fail "no window"
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
 sleep 1
-waiting_cpu "the title screen"
+expect_waiting_cpu "on the title screen"
+uncover "the title" title_shown
 capture "$WORK/title_after.png"
 title_shown "$WORK/title_after.png" || fail "the title went away while nothing was pressed"
 
@@ -51,7 +52,8 @@ note "playing until GAME OVER (five misses; the paddle waits in a corner)"
 play_to_game_over
 game_over_began=$SECONDS
 sleep 1
-waiting_cpu "the GAME OVER screen"
+expect_waiting_cpu "on the GAME OVER screen"
+uncover "GAME OVER" game_over_shown
 
 note "GAME OVER left up for $GAME_OVER_WAIT s"
 while [ $((SECONDS - game_over_began)) -lt "$GAME_OVER_WAIT" ]; do

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The game on a desktop with a real window manager (openbox on a 1024 x 768 Xvfb), windowed:
 # - heal: a window opened over part of the title, of the paused screen and of GAME OVER, then
-#   closed: the screen is whole again within 1 s (the time is printed);
+#   closed: the game flips within 0.1 s and the screen is whole again within 1 s (the times
+#   are printed);
 # - pause: in play, the focus given to another window for 10 s: the game shows PAUSED, and
-#   score, lives and the ball stay as they were; the game's CPU time over 5 s of it is at
-#   most 0.5 s (the bound of the waiting screens' test); the focus given back through
-#   _NET_ACTIVE_WINDOW: the rally goes on;
+#   score, lives and the ball stay as they were; over 5 s of it, untouched, the game flips at
+#   most once and its CPU time (all threads) is at most 6 % of a core and no more than a bare
+#   AllegroGL program's waiting on the same desktop (measured first; the bounds of the waiting
+#   screens' test); the focus given back through _NET_ACTIVE_WINDOW: the rally goes on;
 # - the click on the window that gives the focus back neither serves nor leaves GAME OVER;
-# - minimised during a rally and restored: the rally goes on from where it stopped;
+# - minimised during a rally (within the same bounds) and restored: the rally goes on from
+#   where it stopped;
 # - the window's close button, SIGTERM and SIGINT end a paused game at once.
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
@@ -16,11 +19,9 @@ E2E_SCREEN="$((SCREEN_W + 224))x$((SCREEN_H + 168))x24" # the desktop (1024 x 76
 e2e_setup
 
 HEAL_LIMIT=1            # seconds from closing the covering window to the screen whole again
+FLIP_LIMIT_MS=100       # from closing the covering window to the game's flip
 AWAY_SECONDS=10         # the focus elsewhere in play
-MEASURE_SECONDS=5       # CPU measured over this much of the pause
-MAX_CPU_SECONDS=0.5     # over MEASURE_SECONDS: 10 % of one core, as for the waiting screens
 END_LIMIT=3             # seconds from a close request to the end of a paused game
-TICKS_PER_SECOND=$(getconf CLK_TCK)
 
 # ---------------------------------------------------------------------------------------------------
 # The desktop: openbox, and a calculator at the right that takes the focus when asked. The game's
@@ -69,7 +70,7 @@ move_mouse() { xdotool mousemove $(($1 + GX)) $(($2 + GY)); }
 
 # start_windowed_game: starts the game and finds its window.
 start_windowed_game() {
-    with_game_env start_game
+    with_game_env start_game_counting_swaps
     local i
     for i in $(seq 1 600); do
         GAME_WIN=$(window_of_game)
@@ -124,27 +125,9 @@ give_focus_back() {
     wait_until 5 eval '[ "$(focused)" = "$GAME_WIN" ]' || fail "the game's window did not get the focus back"
 }
 
-# game_cpu_over SECONDS: the game's CPU time (all threads) over the next SECONDS, in seconds.
-game_cpu_over() {
-    local before after
-    before=$(cpu_ticks "$GAME_PID")
-    sleep "$1"
-    after=$(cpu_ticks "$GAME_PID")
-    awk -v t=$((after - before)) -v hz="$TICKS_PER_SECOND" 'BEGIN { printf "%.2f", t / hz }'
-}
-
-# expect_cpu_within WHAT: the game's CPU over MEASURE_SECONDS is at most MAX_CPU_SECONDS.
-expect_cpu_within() {
-    local used
-    used=$(game_cpu_over "$MEASURE_SECONDS")
-    note "CPU $1: $used s over $MEASURE_SECONDS s (load $(cut -d ' ' -f 1 /proc/loadavg))"
-    awk -v u="$used" -v m="$MAX_CPU_SECONDS" 'BEGIN { exit !(u <= m) }' ||
-        fail "the game used $used s of CPU in $MEASURE_SECONDS s $1 (at most $MAX_CPU_SECONDS)"
-}
-
 # expect_heal WHAT REFERENCE X Y W H: a clock window is opened over the game at (X, Y), W x H
 # (game pixels); once it shows, it is closed, and the screen must look like REFERENCE again
-# within HEAL_LIMIT seconds. The screen is read with xwd (one request to the X server) as fast
+# within HEAL_LIMIT seconds, with a flip of the game within FLIP_LIMIT_MS. The screen is read with xwd (one request to the X server) as fast
 # as it goes for 3 x HEAL_LIMIT seconds, each reading timed; the readings are looked at
 # afterwards. The time printed runs from the close to the end of the first whole reading.
 expect_heal() {
@@ -160,9 +143,12 @@ expect_heal() {
     [ "$(focused)" != "$(xdotool search --onlyvisible --class '^XClock$' | head -n 1)" ] ||
         fail "the clock took the focus"
     rm -rf "$WORK/heal" && mkdir "$WORK/heal"
-    kill "$clock"
-    wait "$clock" 2>/dev/null || true
-    start=$(date +%s%N)
+    close_clock() {
+        kill "$clock"
+        wait "$clock" 2>/dev/null || true
+        start=$(date +%s%N)
+    }
+    expect_flip_within "$FLIP_LIMIT_MS" "the window over $what closed" close_clock
     while [ $(($(date +%s%N) - start)) -lt $((HEAL_LIMIT * 3 * 1000000000)) ]; do
         xwd -root -silent >"$WORK/heal/$n.xwd"
         echo $(($(date +%s%N) - start)) >"$WORK/heal/$n.time"
@@ -216,6 +202,7 @@ serve_and_leave() {
 # One game through every screen
 
 play_through() {
+    measure_idle_reference
     start_windowed_game
     [ "$(focused)" = "$GAME_WIN" ] || fail "the new game's window does not have the focus"
 
@@ -234,7 +221,7 @@ play_through() {
     note "paused with the ball's depth frame at y = $depth, $lives lives"
     sleep 0.5
     capture "$WORK/paused.png"
-    expect_cpu_within "while paused"
+    expect_waiting_cpu "while paused"
     expect_heal "the paused screen" "$WORK/paused.png" $((MID_X - 200)) $((MID_Y - 150)) 400 250
     while [ $((SECONDS - left_at)) -lt "$AWAY_SECONDS" ]; do sleep 0.5; done
     capture "$WORK/paused_late.png"
@@ -274,15 +261,13 @@ play_through() {
     serve_ball || fail "a fresh click did not serve"
 
     note "minimised during a rally for 5 s, then restored: the rally goes on"
-    local restored=0 cpu
+    local restored=0
     for try in 1 2 3; do
         shot_until 30 ball_waiting "$WORK/before_minimise.png" || fail "the ball did not wait for a serve within 30 s"
         lives=$(life_slots "$WORK/before_minimise.png")
         serve_and_leave minimise
-        cpu=$(game_cpu_over 5)
-        note "CPU while minimised: $cpu s over 5 s (load $(cut -d ' ' -f 1 /proc/loadavg))"
-        awk -v u="$cpu" -v m="$MAX_CPU_SECONDS" 'BEGIN { exit !(u <= m) }' ||
-            fail "the minimised game used $cpu s of CPU in 5 s"
+        sleep 0.5
+        expect_waiting_cpu "while minimised"
         give_focus_back
         shot_until 5 arena_shown "$WORK/restored.png" || fail "nothing shown 5 s after the restore"
         [ "$(life_slots "$WORK/restored.png")" = "$lives" ] ||

@@ -400,6 +400,119 @@ request_close() {
 # clock ticks (getconf CLK_TCK a second).
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 
+# The waiting screens' bounds, for the whole process (all its threads, the OpenGL renderer's
+# too): at most WAITING_MAX_SHARE of one core over WAITING_SECONDS, and at most
+# WAITING_MAX_OVER_REFERENCE of a core more than the bare reference (KELVO_IDLE_REFERENCE)
+# costs waiting on the same display in the same run. What the machine makes any AllegroGL
+# program pay (Allegro's event thread wakes every millisecond, whatever the program does)
+# shows in the reference; the game adds its own looks at the mouse, and on GAME OVER the hum.
+WAITING_SECONDS=5
+WAITING_MAX_SHARE=0.06
+WAITING_MAX_OVER_REFERENCE=0.03
+
+# process_cpu PID SECONDS: measures PID's CPU time over the next SECONDS. Sets CPU_USED (seconds,
+# all threads) and CPU_THREADS (ticks by thread over the time, as " name/id:ticks", threads that
+# used none left out).
+process_cpu() {
+    local pid=$1 seconds=$2 before after t id used_t hz
+    hz=$(getconf CLK_TCK)
+    declare -A start_of
+    for t in /proc/"$pid"/task/*; do
+        id=$(basename "$t")
+        start_of[$id]=$(cpu_ticks "$pid/task/$id" 2>/dev/null || echo 0)
+    done
+    before=$(cpu_ticks "$pid")
+    sleep "$seconds"
+    after=$(cpu_ticks "$pid")
+    CPU_THREADS=""
+    for t in /proc/"$pid"/task/*; do
+        id=$(basename "$t")
+        used_t=$(($(cpu_ticks "$pid/task/$id" 2>/dev/null || echo 0) - ${start_of[$id]:-0}))
+        [ "$used_t" -gt 0 ] && CPU_THREADS+=" $(cat "$t/comm" 2>/dev/null)/$id:$used_t"
+    done
+    CPU_USED=$(awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }')
+}
+
+# machine_state: the core count the process may use and the load, for the notes.
+machine_state() { printf '%s cores, load %s' "$(nproc)" "$(cut -d ' ' -f 1 /proc/loadavg)"; }
+
+# measure_idle_reference: runs the bare reference on the display, measures it over
+# WAITING_SECONDS once its window is up, and ends it. Sets REFERENCE_CPU (seconds).
+measure_idle_reference() {
+    [ -x "${KELVO_IDLE_REFERENCE:-}" ] || fail "KELVO_IDLE_REFERENCE does not name the reference program"
+    "$KELVO_IDLE_REFERENCE" >"$WORK/reference.out" 2>&1 &
+    local pid=$! i
+    echo "$pid" >>"$WORK/.pids"
+    for i in $(seq 1 300); do
+        xdotool search --onlyvisible --name '^idle reference$' >/dev/null 2>&1 && break
+        kill -0 "$pid" 2>/dev/null || fail "the idle reference ended: $(cat "$WORK/reference.out")"
+        sleep 0.1
+    done
+    sleep 1
+    process_cpu "$pid" "$WAITING_SECONDS"
+    REFERENCE_CPU=$CPU_USED
+    note "CPU of the bare AllegroGL reference waiting: $REFERENCE_CPU s over $WAITING_SECONDS s (ticks by thread:$CPU_THREADS; $(machine_state))"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+# expect_waiting_cpu WHAT: the game's CPU over WAITING_SECONDS on a waiting screen (WHAT), left
+# untouched, is within the bounds above (measure_idle_reference first; a reference above the
+# share fails on its own, as the machine's); started with start_game_counting_swaps, it flips at most once
+# meanwhile.
+expect_waiting_cpu() {
+    local max over before=0 after=0
+    [ -n "${REFERENCE_CPU:-}" ] || fail "expect_waiting_cpu: no reference measured"
+    [ -e "$WORK/swaps" ] && before=$(swaps)
+    process_cpu "$GAME_PID" "$WAITING_SECONDS"
+    [ -e "$WORK/swaps" ] && after=$(swaps)
+    max=$(awk -v s="$WAITING_SECONDS" -v f="$WAITING_MAX_SHARE" 'BEGIN { printf "%.2f", s * f }')
+    over=$(awk -v s="$WAITING_SECONDS" -v f="$WAITING_MAX_OVER_REFERENCE" 'BEGIN { printf "%.2f", s * f }')
+    note "CPU $1: $CPU_USED s over $WAITING_SECONDS s, $((after - before)) flips (ticks by thread:$CPU_THREADS; $(machine_state); the reference $REFERENCE_CPU s)"
+    [ $((after - before)) -le 1 ] ||
+        fail "the game flipped $((after - before)) times in $WAITING_SECONDS s $1, untouched (at most once)"
+    awk -v r="$REFERENCE_CPU" -v m="$max" 'BEGIN { exit !(r <= m) }' ||
+        fail "the bare reference alone used $REFERENCE_CPU s of CPU in $WAITING_SECONDS s (at most $max): this machine cannot hold the bound now"
+    awk -v u="$CPU_USED" -v m="$max" 'BEGIN { exit !(u <= m) }' ||
+        fail "the game used $CPU_USED s of CPU in $WAITING_SECONDS s $1 (at most $max)"
+    awk -v u="$CPU_USED" -v r="$REFERENCE_CPU" -v m="$over" 'BEGIN { exit !(u - r <= m) }' ||
+        fail "the game used $CPU_USED s of CPU in $WAITING_SECONDS s $1, more than $over s above the bare reference's $REFERENCE_CPU s"
+}
+
+# start_game_counting_swaps [args...]: start_game with the swap counter preloaded; swaps reads it.
+start_game_counting_swaps() {
+    [ -f "${KELVO_SWAP_COUNTER:-}" ] || fail "KELVO_SWAP_COUNTER is no file"
+    : >"$WORK/swaps"
+    LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$KELVO_SWAP_COUNTER" KELVO_SWAP_COUNT="$WORK/swaps" start_game "$@"
+}
+
+# swaps: the game's flips so far.
+swaps() {
+    local n
+    n=$(od -An -t u8 -N8 "$WORK/swaps" 2>/dev/null | tr -d ' ')
+    echo "${n:-0}"
+}
+
+# expect_flip_within MS WHAT COMMAND...: runs COMMAND (which uncovers the window, say) and
+# expects a flip of the game within MS milliseconds of its end.
+expect_flip_within() {
+    local flip_ms=$1 flip_what=$2 flip_before flip_start flip_now
+    shift 2
+    flip_before=$(swaps)
+    "$@"
+    flip_start=$(date +%s%N)
+    while :; do
+        flip_now=$(date +%s%N)
+        if [ "$(swaps)" -gt "$flip_before" ]; then
+            note "flip $(((flip_now - flip_start) / 1000000)) ms after $flip_what"
+            return 0
+        fi
+        [ $(((flip_now - flip_start) / 1000000)) -lt "$flip_ms" ] || break
+        sleep 0.005
+    done
+    fail "no flip within $flip_ms ms after $flip_what"
+}
+
 # wait_for_window [TIMEOUT]: waits until a new visible window is mapped (the game's).
 # Prints its id. Returns 1 on time-out or when the game ended first.
 wait_for_window() {

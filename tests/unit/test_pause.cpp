@@ -1,11 +1,12 @@
 // The pause while the player is away from the window, and the waiting screens' redraws: the
 // focus watch read from the window's focus notifications, the game frozen in every state and
-// resumed as if nothing had happened, the returning click, and the redraw cadence. A driven
+// resumed as if nothing had happened, the returning click, and the redraws on request. A driven
 // clock stands in for the steady clock, and the waits' rest moves it on: everything runs on
 // the test's own thread.
 #include "game_world.h"
 #include "game/focus_watch.h"
 #include "kit/focus.h"
+#include "kit/x_events.h"
 #include "shell/frame_loop.h"
 #include "timing/clock.h"
 #include "timing/fps_counter.h"
@@ -585,58 +586,64 @@ TEST_F(Pause, CloseRequestEndsThePauseAtOnce) {
     expect_same(snapshot(), before, "after the close");
 }
 
-// --- The redraw cadence -------------------------------------------------------------------------
+// --- Redraws on request ------------------------------------------------------------------------
 
-// The title and GAME OVER wait and the pause draw their screen again every 100 ms, resting
-// between looks: with rests of 10 ms exactly every 100 ms, with rests of 30 ms at the first
-// look 100 ms or more after the last drawing.
-TEST_F(Pause, WaitingScreensAreRedrawnEveryHundredMilliseconds) {
+// The title and GAME OVER wait and the pause draw their screen again only when the window system
+// asks (an Expose), at the first look after the request, never on a timer: two seconds untouched
+// bring no redraw; requests at the 50th and 120th rest bring one each. The pause draws its
+// screen at once, which answers a request made before it.
+TEST_F(Pause, WaitingScreensAreRedrawnOnlyWhenAsked) {
+    const std::vector<int> asks = {50, 120}; // rests after which a request is made
+    const auto ask_at_rests = [&] {
+        for (int a : asks)
+            if (rests == a)
+                ol::WindowEvents::redraw_asked = true;
+    };
     struct Case {
         const char* what;
-        int rest;
-        long long gap;
+        bool requests;
     };
-    const Case cases[] = {{"rests of 10 ms", 10, 100}, {"rests of 30 ms", 30, 120}};
+    const Case cases[] = {{"untouched", false}, {"uncovered three times", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        rest_ms = c.rest;
 
         // The title or GAME OVER wait, answered by a click after two seconds.
         reset_input();
+        ol::WindowEvents::redraw_asked = false;
         redraw_times.clear();
         rests = 0;
         long long start = driven_now;
         on_rest = [&] {
+            if (c.requests)
+                ask_at_rests();
             if (driven_now - start >= 2000)
                 mouse_b = 1;
         };
         EXPECT_TRUE(wait_for_click_or_escape(record_redraw));
-        ASSERT_GE(redraw_times.size(), 2000 / c.gap - 1);
-        EXPECT_LE(redraw_times.size(), 2000 / c.gap);
-        EXPECT_EQ(redraw_times.front() - start, c.gap);
-        for (size_t i = 1; i < redraw_times.size(); i++)
-            EXPECT_EQ(redraw_times[i] - redraw_times[i - 1], c.gap) << "redraw " << i;
-        EXPECT_EQ(rests, (int)((driven_now - start) / c.rest)) << "a look without a rest";
+        std::vector<long long> expected;
+        if (c.requests)
+            expected = {start + 50 * rest_ms, start + 120 * rest_ms};
+        EXPECT_EQ(redraw_times, expected);
 
-        // The pause: drawn at once, then at the same cadence, for two seconds away.
+        // The pause: drawn at once (a request left from before is answered by it), then only
+        // when asked, for two seconds away.
         reset_input();
         redraw_times.clear();
         rests = 0;
         leave();
+        ol::WindowEvents::redraw_asked = true;
         start = driven_now;
         on_rest = [&] {
+            if (c.requests)
+                ask_at_rests();
             if (driven_now - start >= 2000)
                 WindowFocus::latest = IN;
         };
         stand_still(record_redraw);
-        ASSERT_GE(redraw_times.size(), 2u);
-        EXPECT_EQ(redraw_times.front(), start);
-        for (size_t i = 1; i < redraw_times.size(); i++)
-            EXPECT_EQ(redraw_times[i] - redraw_times[i - 1], c.gap) << "redraw " << i;
-        // The look that finds the player back ends the pause before any redraw.
-        const long long away_ms = driven_now - start;
-        EXPECT_EQ((long long)redraw_times.size(), 1 + (away_ms - 1) / c.gap);
-        EXPECT_EQ(rests, (int)(away_ms / c.rest));
+        expected = {start};
+        if (c.requests)
+            expected.insert(expected.end(), {start + 50 * rest_ms, start + 120 * rest_ms});
+        EXPECT_EQ(redraw_times, expected);
     }
 }
 

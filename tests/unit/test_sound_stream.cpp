@@ -162,6 +162,12 @@ class FakeDevice : public StreamDevice {
     int ready_fd_, never_fd_;
 };
 
+// Whether the test's voices are silent (stream_silent); the stream's default is never.
+std::atomic<bool> silent{false};
+bool test_silent() {
+    return silent.load();
+}
+
 std::atomic<long> chunks_mixed{0};
 void count_mix(int16_t* out, long frames) {
     for (long i = 0; i < frames * 2; i++)
@@ -174,12 +180,16 @@ class SoundStreamTest : public ::testing::Test {
     void SetUp() override {
         saved_clock_ = stream_clock_ns;
         stream_clock_ns = driven_clock;
+        saved_silent_ = stream_silent;
+        stream_silent = test_silent;
+        silent = false;
         now_ns = 1000000000LL;
         chunks_mixed = 0;
     }
     void TearDown() override {
         EXPECT_TRUE(stream_close()) << "the thread did not end";
         stream_clock_ns = saved_clock_;
+        stream_silent = saved_silent_;
     }
     // Opens the stream on a fake of `kind` and lets it play.
     void play_on(Kind kind) {
@@ -202,6 +212,7 @@ class SoundStreamTest : public ::testing::Test {
 
     DeviceLog log_;
     long long (*saved_clock_)() = nullptr;
+    bool (*saved_silent_)() = nullptr;
 };
 
 const long queue = stream_queue_start_frames;
@@ -255,6 +266,66 @@ TEST_F(SoundStreamTest, WritesADeviceThatNeverBlocksInRealTime) {
         ASSERT_LE(written(), heard + queue) << "ahead of the clock at " << elapsed_ms << " ms";
     }
     EXPECT_EQ(stream_figures.underruns_timed + stream_figures.underruns_device, 0);
+}
+
+// While nothing sounds the thread mixes nothing: the queue written at the start plays out and
+// the device runs dry (CLOCKED) or hears all it had (NEVER_BLOCKS), a second of the clock and
+// 100 ms of real time later not one chunk more is mixed. A sound started then wakes it: a full
+// queue is written at once (the CLOCKED device started again with it), and neither counts as
+// an underrun.
+TEST_F(SoundStreamTest, MixesNothingWhileSilentAndWakesWithAFullQueue) {
+    const Kind kinds[] = {Kind::NEVER_BLOCKS, Kind::CLOCKED};
+    for (Kind kind : kinds) {
+        SCOPED_TRACE(kind == Kind::CLOCKED ? "a device that runs dry"
+                                           : "a device that never blocks");
+        silent = true;
+        play_on(kind);
+        ASSERT_TRUE(eventually([&] { return started(); }));
+        ASSERT_EQ(written(), queue) << "the start is a full queue, silent or not";
+        const long mixed_at_start = chunks_mixed;
+        for (int step = 0; step < 10; step++) {
+            advance_ms(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(chunks_mixed, mixed_at_start) << "mixed while silent";
+        EXPECT_EQ(written(), queue);
+
+        silent = false;
+        stream_wake();
+        ASSERT_TRUE(eventually([&] { return written() >= 2 * queue; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the clock stands still
+        EXPECT_EQ(written(), 2 * queue) << "not a full queue at once, or more than one";
+        if (kind == Kind::CLOCKED) {
+            ASSERT_EQ(at_start().size(), 2u);
+            EXPECT_EQ(at_start()[1], queue) << "started again short";
+        }
+        EXPECT_EQ(stream_figures.underruns_device + stream_figures.underruns_timed, 0);
+        EXPECT_EQ(stream_figures.growths, 0);
+        ASSERT_TRUE(stream_close());
+        log_.written = 0;
+        log_.since_prepare = 0;
+        log_.at_start.clear();
+        log_.started_ns = -1;
+        log_.stopped_dry = false;
+        chunks_mixed = 0;
+    }
+}
+
+// Woken within what it still holds, the thread tops the queue up to full at once, and no more.
+TEST_F(SoundStreamTest, WokenWhileTheDeviceStillPlaysItTopsTheQueueUp) {
+    silent = true;
+    play_on(Kind::NEVER_BLOCKS);
+    ASSERT_TRUE(eventually([&] { return started(); }));
+    advance_ms(10); // about half the queue heard
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(written(), queue);
+    silent = false;
+    stream_wake();
+    const long long heard = frames_in_ms(10);
+    ASSERT_TRUE(eventually([&] { return written() > heard + queue - stream_chunk_frames; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_LE(written(), heard + queue);
+    EXPECT_EQ(stream_figures.underruns_device + stream_figures.underruns_timed, 0);
 }
 
 // --- The growing queue --------------------------------------------------------------------

@@ -1,0 +1,58 @@
+// Allegro's X event thread, through the two hooks its X port exports: the input callback and
+// the window redrawer. Both run on that thread with Allegro's X lock held.
+#include "x_events.h"
+#include "setup.h"
+
+#include <allegro.h>
+#include <allegro/platform/aintunix.h>
+#include <xalleg.h>
+#include <X11/Xlib.h>
+
+namespace ol {
+
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "the redraw request is stored from Allegro's event thread");
+
+std::atomic<bool> WindowEvents::redraw_asked{false};
+
+static void (*allegro_gl_redrawer)(int, int, int, int) = nullptr;
+
+// On Allegro's event thread, for each Expose of the window: only the note.
+static void note_redraw(int x, int y, int w, int h) {
+    WindowEvents::redraw_asked.store(true);
+    if (allegro_gl_redrawer != nullptr)
+        allegro_gl_redrawer(x, y, w, h);
+}
+
+// Events the kit answers itself, before Allegro sees them. Called with events waiting; a
+// filter takes only the events it answers (XCheckIfEvent and the like) and leaves the rest
+// in the queue for Allegro.
+static void filter_events(Display* display) {
+    (void)display;
+}
+
+// Allegro's own handler sends an XSync, a round trip to the X server, at every call (100 times
+// a second) to learn of new events. XPending flushes what the game has asked of the server
+// and reads what has arrived without waiting for the server: Allegro's handler runs only when
+// there is something to read.
+static void handle_input() {
+    if (_xwin.display == nullptr || XPending(_xwin.display) == 0)
+        return;
+    filter_events(_xwin.display);
+    _xwin_private_handle_input();
+}
+
+bool WindowEvents::Watch() {
+    if (!Setup::IsScreenOpen())
+        return false;
+    XLOCK();
+    if (_xwin_window_redrawer != note_redraw) {
+        allegro_gl_redrawer = _xwin_window_redrawer;
+        _xwin_window_redrawer = note_redraw;
+    }
+    _xwin_input_handler = handle_input;
+    XUNLOCK();
+    return true;
+}
+
+} // namespace ol

@@ -1,0 +1,28 @@
+// The X events the kit looks at on Allegro's event thread: Allegro's input callback made to run
+// only when the X server has sent something, and the window system's requests to draw the
+// window again.
+#pragma once
+
+#include <atomic>
+
+namespace ol {
+
+class WindowEvents {
+  public:
+    // Call once the screen is open (AllegroGL puts its own redrawer in place while it opens).
+    // Hooks Allegro's input callback, which otherwise asks the X server a round trip every
+    // 10 ms, and its window redrawer, which AllegroGL leaves doing nothing. False when no
+    // screen is open.
+    static bool Watch();
+
+    // True when the window system has asked for the window to be drawn again since the last
+    // call (any number of asks in between count as one): part of it was uncovered, or it was mapped
+    // (shown again after being minimised) or grew, all of which X tells by Expose. OpenGL keeps
+    // nothing of a covered window, so the frame shown last must be shown again.
+    static bool TakeRedrawRequest() { return redraw_asked.exchange(false); }
+
+    // Set by the redrawer on Allegro's event thread (and by tests, as the redrawer would).
+    static std::atomic<bool> redraw_asked;
+};
+
+} // namespace ol
