@@ -301,8 +301,8 @@ start_game() {
 # start_game_alone [args...]: start_game on a server that resets (E2E_XVFB_RESETS) as a player's
 # plain Xvfb does, with no client of the harness connected while the game connects: only the
 # game's own connections come and go then. Waits a second first (a reset the last client's
-# leaving began is over by then), and returns once the game holds its X connection (a second
-# socket beside its guard's) or has ended, so that the harness's clients never race it.
+# leaving began is over by then), and returns once the game holds its X connection (a socket)
+# or has ended, so that the harness's clients never race it.
 # Every harness client must have ended before the call (none runs in the background).
 start_game_alone() {
     [ -n "${E2E_XVFB_RESETS:-}" ] || fail "start_game_alone needs E2E_XVFB_RESETS"
@@ -313,7 +313,7 @@ start_game_alone() {
         game_running || return 0
         # The game may end meanwhile, and find then fails: that is no failure of the harness.
         sockets=$({ find "/proc/$GAME_PID/fd" -lname 'socket:*' 2>/dev/null || true; } | wc -l)
-        [ "$sockets" -lt 2 ] || return 0
+        [ "$sockets" -lt 1 ] || return 0
         sleep 0.05
     done
     fail "the game held no X connection after 30 s"
