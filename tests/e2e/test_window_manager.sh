@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The game on a desktop with a real window manager (openbox on a 1024 x 768 Xvfb), windowed:
+# The game on a desktop with a real window manager (openbox on a 1024 x 768 Xvfb), full screen
+# (its frame shown 1.28 times its size; every point read or clicked goes through the frame's box):
 # - heal: a window opened over part of the title, of the paused screen and of GAME OVER, then
 #   closed: the screen is whole again within 1 s (the time is printed);
 # - pause: in play, the focus given to another window for 10 s: the game shows PAUSED, and
@@ -24,7 +25,7 @@ TICKS_PER_SECOND=$(getconf CLK_TCK)
 
 # ---------------------------------------------------------------------------------------------------
 # The desktop: openbox, and a calculator at the right that takes the focus when asked. The game's
-# window is placed at the top-left corner (decorated as any other), clear of the calculator.
+# window fills the screen; the calculator comes above it when it takes the focus.
 
 DESKTOP_PIDS=()
 stop_desktop() {
@@ -60,14 +61,17 @@ window_of_game() { xdotool search --onlyvisible --class '^Kelvo$' 2>/dev/null | 
 # focused: the window that holds the keyboard focus.
 focused() { xdotool getwindowfocus 2>/dev/null || true; }
 
-# The screen-reading helpers of lib.sh read the game's 800 x 600 pixels: captures are cut from
-# the screen where the game's window lies (what covers it included), and mouse positions are
-# taken in the window.
-GAME_WIN="" GX=0 GY=0
-capture() { import -window root -crop "${SCREEN_W}x${SCREEN_H}+$GX+$GY" +repage "$1"; }
-move_mouse() { xdotool mousemove $(($1 + GX)) $(($2 + GY)); }
+GAME_WIN=""
+DESKTOP_W=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
+DESKTOP_H=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2] }')
 
-# start_windowed_game: starts the game and finds its window.
+# window_fills_desktop: the game's window has the desktop's size.
+window_fills_desktop() {
+    [ "$(xwininfo -id "$GAME_WIN" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')" = "${DESKTOP_W}x$DESKTOP_H" ]
+}
+
+# start_windowed_game: starts the game, finds its window, waits until the window manager has made
+# it full screen and learns the frame's box there (lib.sh maps captures and the pointer through it).
 start_windowed_game() {
     with_game_env start_game
     local i
@@ -78,9 +82,9 @@ start_windowed_game() {
         sleep 0.1
     done
     [ -n "$GAME_WIN" ] || fail "no game window within 60 s"
-    eval "$(xwininfo -id "$GAME_WIN" | awk '/Absolute upper-left X/ { print "GX=" $NF }
-                                            /Absolute upper-left Y/ { print "GY=" $NF }')"
-    note "game window $GAME_WIN at ($GX, $GY)"
+    wait_until 20 window_fills_desktop || fail "the game's window did not fill the desktop: $(xwininfo -id "$GAME_WIN" | grep -E 'Width|Height' | tr -s ' \n' ' ')"
+    learn_frame_box "$GAME_WIN"
+    note "game window $GAME_WIN full screen, the frame at $FRAME_W x $FRAME_H + $FRAME_X + $FRAME_Y"
 }
 
 # ---------------------------------------------------------------------------------------------------
@@ -143,13 +147,16 @@ expect_cpu_within() {
 }
 
 # expect_heal WHAT REFERENCE X Y W H: a clock window is opened over the game at (X, Y), W x H
-# (game pixels); once it shows, it is closed, and the screen must look like REFERENCE again
+# (frame pixels); once it shows, it is closed, and the screen must look like REFERENCE again
 # within HEAL_LIMIT seconds. The screen is read with xwd (one request to the X server) as fast
 # as it goes for 3 x HEAL_LIMIT seconds, each reading timed; the readings are looked at
 # afterwards. The time printed runs from the close to the end of the first whole reading.
 expect_heal() {
-    local what=$1 ref=$2 x=$3 y=$4 w=$5 h=$6 clock start n=0 i elapsed=""
-    xclock -geometry "${w}x${h}+$((x + GX))+$((y + GY))" >>"$WORK/desktop.log" 2>&1 &
+    local what=$1 ref=$2 clock start n=0 i elapsed="" x y w h
+    read -r x y w h <<<"$(frame_to_screen_rect "$3" "$4" "$5" "$6")"
+    # Override-redirect: the window manager keeps the focused full-screen game above any window
+    # it manages, so the cover is one it does not.
+    xclock -geometry "${w}x${h}+$x+$y" -xrm '*overrideRedirect: true' >>"$WORK/desktop.log" 2>&1 &
     clock=$!
     echo "$clock" >>"$WORK/.pids"
     wait_until 10 eval '[ -n "$(xdotool search --onlyvisible --class "^XClock$" 2>/dev/null)" ]' ||
@@ -169,7 +176,7 @@ expect_heal() {
         n=$((n + 1))
     done
     for i in $(seq 0 $((n - 1))); do
-        convert "$WORK/heal/$i.xwd" -crop "${SCREEN_W}x${SCREEN_H}+$GX+$GY" +repage "$WORK/heal.png"
+        frame_of "$WORK/heal/$i.xwd" "$WORK/heal.png"
         if same_as "$ref" "$WORK/heal.png"; then
             elapsed=$(awk -v d="$(cat "$WORK/heal/$i.time")" 'BEGIN { printf "%.3f", d / 1e9 }')
             break
