@@ -59,7 +59,7 @@ background() {
 }
 background openbox --sm-disable
 wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
-background xclock -geometry 200x200+20+20
+background xclock -geometry 200x200+20+20 -xrm 'XClock.input: true' # takes the focus when given
 wait_until 20 eval '[ -n "$(xdotool search --onlyvisible --class "^XClock$" 2>/dev/null)" ]' ||
     fail "no clock window"
 OTHER=$(xdotool search --onlyvisible --class '^XClock$' | head -n 1)
@@ -88,7 +88,7 @@ start_full_screen_game() {
 paused_shown() { text_centred "$(ink_box "$1" $((MID_X - 100)) $((MID_Y - 70)) 200 72)" 120 25; }
 
 # rmse A B: the normalised root mean square error between two pictures of one size.
-rmse() { compare -metric RMSE "$1" "$2" null: 2>&1 | awk -F '[()]' '{ print $2 }'; }
+rmse() { { compare -metric RMSE "$1" "$2" null: 2>&1 || true; } | awk -F "[()]" "{ print \$2 }"; }
 
 in_play() {
     start_full_screen_game

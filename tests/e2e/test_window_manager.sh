@@ -73,6 +73,8 @@ window_fills_desktop() {
 # start_windowed_game: starts the game, finds its window, waits until the window manager has made
 # it full screen and learns the frame's box there (lib.sh maps captures and the pointer through it).
 start_windowed_game() {
+    # A covering window a failed case left behind.
+    if [ -s "$WORK/.clock" ]; then kill "$(cat "$WORK/.clock")" 2>/dev/null || true; rm -f "$WORK/.clock"; fi
     with_game_env start_game
     local i
     for i in $(seq 1 600); do
@@ -114,6 +116,8 @@ ball_waiting() {
 
 # same_as REFERENCE FILE: FILE shows what REFERENCE shows (at most 20 pixels off by more than 5 %).
 same_as() { [ "$(compare_images "$1" "$2" 5)" -le 20 ]; }
+# covered REFERENCE: the screen no longer shows what REFERENCE shows.
+covered() { capture "$WORK/covered.png" && ! same_as "$1" "$WORK/covered.png"; }
 
 # give_focus_away: the calculator takes the focus through the window manager
 # (_NET_ACTIVE_WINDOW, as a task bar or Alt+Tab would ask).
@@ -152,23 +156,25 @@ expect_cpu_within() {
 # as it goes for 3 x HEAL_LIMIT seconds, each reading timed; the readings are looked at
 # afterwards. The time printed runs from the close to the end of the first whole reading.
 expect_heal() {
-    local what=$1 ref=$2 clock start n=0 i elapsed="" x y w h
+    local what=$1 ref=$2 clock start n=0 i elapsed="" x y w h focus
     read -r x y w h <<<"$(frame_to_screen_rect "$3" "$4" "$5" "$6")"
+    focus=$(focused)
     # Override-redirect: the window manager keeps the focused full-screen game above any window
-    # it manages, so the cover is one it does not.
-    xclock -geometry "${w}x${h}+$x+$y" -xrm '*overrideRedirect: true' >>"$WORK/desktop.log" 2>&1 &
+    # it manages, so the cover is one it does not manage (and Xt gives it no name to find it by:
+    # it is seen on the screen).
+    xclock -geometry "${w}x${h}+$x+$y" -xrm 'XClock.overrideRedirect: true' >>"$WORK/desktop.log" 2>&1 &
     clock=$!
     echo "$clock" >>"$WORK/.pids"
-    wait_until 10 eval '[ -n "$(xdotool search --onlyvisible --class "^XClock$" 2>/dev/null)" ]' ||
-        fail "no covering window on $what"
+    echo "$clock" >"$WORK/.clock"
+    wait_until 10 covered "$ref" || fail "the covering window does not show over $what"
     sleep 1
     capture "$WORK/covered.png"
     same_as "$ref" "$WORK/covered.png" && fail "the covering window does not show over $what"
-    [ "$(focused)" != "$(xdotool search --onlyvisible --class '^XClock$' | head -n 1)" ] ||
-        fail "the clock took the focus"
+    [ "$(focused)" = "$focus" ] || fail "the covering window took the focus"
     rm -rf "$WORK/heal" && mkdir "$WORK/heal"
     kill "$clock"
     wait "$clock" 2>/dev/null || true
+    rm -f "$WORK/.clock"
     start=$(date +%s%N)
     while [ $(($(date +%s%N) - start)) -lt $((HEAL_LIMIT * 3 * 1000000000)) ]; do
         xwd -root -silent >"$WORK/heal/$n.xwd"
