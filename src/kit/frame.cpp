@@ -327,10 +327,12 @@ bool kit_open_frame(int width, int height, bool fullScreen) {
     if (!fullScreen)
         return true;
     if (!offscreen_offered) {
+        const GLubyte* version = glGetString(GL_VERSION);
         std::fprintf(stderr,
-                     "kelvo: OpenGL offers no framebuffer objects (%s): full screen "
-                     "would not show the frame scaled; a %d x %d window instead.\n",
-                     reinterpret_cast<const char*>(glGetString(GL_VERSION)), width, height);
+                     "kelvo: OpenGL offers no framebuffer objects (OpenGL %s): no full screen, "
+                     "the frame is shown in a window of its own size, %d x %d.\n",
+                     version != nullptr ? reinterpret_cast<const char*>(version) : "?", width,
+                     height);
         return true;
     }
     fill_desktop();
