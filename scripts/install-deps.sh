@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config
           liballegro4-dev liballeggl4-dev libloadpng4-dev libfreetype-dev
-          libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxxf86vm-dev libasound2-dev)
+          libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libasound2-dev)
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xauth xdotool imagemagick sox x11-apps mesa-utils
                googletest libgtest-dev libbenchmark-dev util-linux procps
@@ -18,6 +18,12 @@ fi
 # The end-to-end test under a real window manager: openbox, and wmctrl to ask it for things.
 if [ "${1:-}" = "--test" ]; then
     packages+=(openbox wmctrl)
+fi
+
+# Full screen under Xwayland, as on a Wayland desktop: weston (its x11 backend inside an Xvfb
+# gives Xwayland a seat) and Xwayland.
+if [ "${1:-}" = "--test" ]; then
+    packages+=(weston xwayland)
 fi
 
 # The sound through a desktop's sound server: a private PulseAudio (pactl, parec) reached through

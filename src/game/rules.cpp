@@ -2,6 +2,7 @@
 // countdown, and the play step that moves the paddles, serves and flies the ball.
 #include "rules.h"
 
+#include "../kit/frame.h"
 #include "../shell/globals.h"
 #include "../sound/sound_effects.h"
 #include "../timing/frame_time.h"
@@ -116,9 +117,12 @@ static void fly_ball_and_computer() {
 }
 
 static void play_step() {
+    // The pointer in the frame's pixels, whatever the window's size (the kit maps it).
+    int mx, my;
+    ol::Frame::Mouse(&mx, &my);
     float paddle_x, paddle_y;
-    map_mouse_to_paddle(mouse_x, mouse_y, &paddle_x, &paddle_y);
-    update_paddle_panning((float)mouse_x / SCREEN_W);
+    map_mouse_to_paddle(mx, my, &paddle_x, &paddle_y);
+    update_paddle_panning((float)mx / SCREEN_W);
 
     if (game_counter > 0)
         tick_step();

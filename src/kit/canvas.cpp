@@ -28,7 +28,7 @@ void Canvas::Refresh() {
     if (!Setup::IsScreenOpen())
         return;
     kit_flush();
-    allegro_gl_flip();
+    kit_show_frame();
 }
 
 void Canvas::Flush() {

@@ -11,7 +11,8 @@ class Canvas {
   public:
     // Every pixel of the back buffer set to the colour, in the channels named by mode.
     static void Fill(Rgba color, PixelWrite mode = COLOR_ONLY);
-    // Shows the finished back buffer (page flip).
+    // Shows the finished back buffer (page flip), scaled to the window where it is not the
+    // frame's size (frame.h).
     static void Refresh();
     // Sends everything drawn so far to OpenGL. The kit gathers drawing into few calls and
     // does this itself before it clears, reads or shows the screen; call it before using

@@ -43,4 +43,11 @@ void kit_clear_color(Rgba color);
 // glLineWidth, only on a change (after drawing the queue).
 void kit_line_width(float width);
 
+// After the screen is opened at the frame's size (frame.cpp): watches the window's size and,
+// for full screen, makes the window the desktop's size. False when the window cannot be
+// watched (it then stays the frame's size, drawn straight).
+bool kit_open_frame(int width, int height, bool fullScreen);
+// The page flip: the frame, scaled into its box where it is drawn off screen, then shown.
+void kit_show_frame();
+
 } // namespace ol

@@ -3,6 +3,7 @@
 
 #include "bitmap.h"
 #include "canvas.h"
+#include "frame.h"
 #include "gfx_rend.h"
 #include "rgba.h"
 #include "setup.h"

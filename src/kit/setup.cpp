@@ -5,7 +5,6 @@
 #include <allegro.h>
 #include <alleggl.h>
 #include <loadpng.h>
-#include <X11/Xlib.h>
 #include <cstdlib>
 #include <string>
 
@@ -92,32 +91,19 @@ static void prepare_2d_state(int width, int height) {
     kit_reset_gl_state();
 }
 
-// Full screen switches the video mode through the XFree86-VidModeExtension; a server without
-// it (Xvfb, many remote sessions) refuses every attempt, which costs 150-200 ms. Asked on a
-// connection of our own, opened and closed here, so nothing of Allegro's is touched.
-static bool server_switches_modes() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    int opcode = 0, first_event = 0, first_error = 0;
-    const bool found =
-        XQueryExtension(display, "XFree86-VidModeExtension", &opcode, &first_event, &first_error);
-    XCloseDisplay(display);
-    return found;
-}
-
-static bool try_mode(int card, int width, int height, int colorDepth, int zDepth) {
+// An OpenGL window of that size; AllegroGL's full screen (a video-mode switch with the keyboard
+// and pointer grabbed) is never asked for.
+static bool open_window(int width, int height, int colorDepth, int zDepth) {
     allegro_gl_clear_settings();
     allegro_gl_set(AGL_COLOR_DEPTH, colorDepth);
     allegro_gl_set(AGL_Z_DEPTH, zDepth);
     allegro_gl_set(AGL_DOUBLEBUFFER, 1);
     allegro_gl_set(AGL_RENDERMETHOD, 1);
-    const int window_kind = card == GFX_OPENGL_FULLSCREEN ? AGL_FULLSCREEN : AGL_WINDOWED;
-    allegro_gl_set(window_kind, TRUE);
+    allegro_gl_set(AGL_WINDOWED, TRUE);
     // Suggested only: a software renderer cannot honour a required hardware method.
     allegro_gl_set(AGL_SUGGEST, AGL_COLOR_DEPTH | AGL_Z_DEPTH | AGL_DOUBLEBUFFER |
-                                    AGL_RENDERMETHOD | window_kind);
-    return set_gfx_mode(card, width, height, 0, 0) == 0;
+                                    AGL_RENDERMETHOD | AGL_WINDOWED);
+    return set_gfx_mode(GFX_OPENGL_WINDOWED, width, height, 0, 0) == 0;
 }
 
 bool Setup::SetupScreen(int width, int height, bool fullscreen, int colorDepth, int zDepth,
@@ -128,16 +114,11 @@ bool Setup::SetupScreen(int width, int height, bool fullscreen, int colorDepth, 
     set_color_depth(colorDepth);
     if (refreshRate > 0)
         request_refresh_rate(refreshRate);
-    bool ok = false;
-    // Full screen needs a mode switch, which e.g. a virtual X server cannot do; a window of the
-    // same size is the fallback.
-    if (fullscreen && server_switches_modes())
-        ok = try_mode(GFX_OPENGL_FULLSCREEN, width, height, colorDepth, zDepth);
-    if (!ok)
-        ok = try_mode(GFX_OPENGL_WINDOWED, width, height, colorDepth, zDepth);
-    if (!ok)
+    // The window opens at the frame's size; full screen then makes it the desktop's size.
+    if (!open_window(width, height, colorDepth, zDepth))
         return false;
     prepare_2d_state(width, height);
+    kit_open_frame(width, height, fullscreen);
     screen_open = true;
     return true;
 }

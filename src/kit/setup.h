@@ -18,10 +18,13 @@ class Setup {
     // Allegro said anything, its allegro_error. Empty when it has not failed.
     static const std::string& FailureReason();
 
-    // A double-buffered OpenGL screen. Full screen where the X server can switch modes,
-    // otherwise a window of the same size; where the server has no video-mode extension
-    // the window is opened straight away, without a full-screen attempt. Leaves 2D pixel
-    // coordinates (origin top-left, y down), no depth test, alpha blending and smoothed lines.
+    // A double-buffered OpenGL screen of width x height: the frame the program draws, whose
+    // size SCREEN_W and SCREEN_H read whatever the window's. Full screen is a window the
+    // desktop's size (asked of the window manager as full screen; the screen's size without
+    // one), the frame shown scaled in it (frame.h); the video mode is never switched and
+    // nothing is grabbed. Where OpenGL has no framebuffer objects the window stays the frame's
+    // size, and standard error says so. Leaves 2D pixel coordinates (origin top-left, y down),
+    // no depth test, alpha blending and smoothed lines.
     static bool SetupScreen(int width, int height, bool fullscreen = true, int colorDepth = 32,
                             int zDepth = 8, int refreshRate = 0);
 

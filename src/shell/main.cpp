@@ -12,7 +12,6 @@ using namespace ol;
 static const float reference_fps = 60.0f; // frames per second at which deltaTime is 1
 
 int main() {
-    guard_display_mode(); // before any thread or X connection exists
     setup();
     if (load_fonts())
         abort_game = true;

@@ -13,7 +13,6 @@
 #include "../sound/sound_driver.h"
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
-#include "display_guard.h"
 #include "globals.h"
 #include "signals.h"
 #include "waits.h"
@@ -57,10 +56,6 @@ static void show_fatal_message(const char* text) {
     }
 }
 
-void guard_display_mode() {
-    start_display_guard(screen_width, screen_height);
-}
-
 void setup() {
     srand(time(NULL));
     // Allegro's handlers are in force from allegro_init until ours replace them right after.
@@ -72,7 +67,6 @@ void setup() {
         exit(-1);
     }
     Setup::SetWindowNames(window_title, window_instance, window_class);
-    wait_for_display_guard(); // the desktop's mode noted before full screen may change it
     if (Setup::SetupScreen(screen_width, screen_height, true, screen_bits, screen_z_bits, 0)) {
         Setup::SetWindowIcon(window_icons, sizeof window_icons / sizeof window_icons[0]);
         WindowEvents::Watch(); // the waiting screens are drawn again when X asks for it

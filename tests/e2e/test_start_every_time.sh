@@ -2,9 +2,9 @@
 # Fifty starts in a row on one display, an Xvfb that resets whenever its last client leaves (as
 # a plain Xvfb does), each begun with no other client connected: every one reaches the title
 # picture, leaves with Escape and ends normally (status 1, no message box, no crash or sanitizer
-# report). The game's guard opens an X connection of its own before the game does; were that
-# one closed before the game's was open, the server would reset as the game connects and hang
-# up on it. A start that fails anyway shows its reason (the line after the start-up message).
+# report). Were a connection of the game's closed before the next was open, the server would
+# reset as the game connects and hang up on it. A start that fails anyway shows its reason (the
+# line after the start-up message).
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The game on a desktop with a real window manager (openbox on a 1024 x 768 Xvfb), windowed:
+# The game on a desktop with a real window manager (openbox on a 1024 x 768 Xvfb), full screen
+# (its frame shown 1.28 times its size; every point read or clicked goes through the frame's box):
 # - heal: a window opened over part of the title, of the paused screen and of GAME OVER, then
 #   closed: the game flips within 0.1 s and the screen is whole again within 1 s (the times
 #   are printed);
@@ -25,7 +26,7 @@ END_LIMIT=3             # seconds from a close request to the end of a paused ga
 
 # ---------------------------------------------------------------------------------------------------
 # The desktop: openbox, and a calculator at the right that takes the focus when asked. The game's
-# window is placed at the top-left corner (decorated as any other), clear of the calculator.
+# window fills the screen; the calculator comes above it when it takes the focus.
 
 DESKTOP_PIDS=()
 stop_desktop() {
@@ -61,15 +62,20 @@ window_of_game() { xdotool search --onlyvisible --class '^Kelvo$' 2>/dev/null | 
 # focused: the window that holds the keyboard focus.
 focused() { xdotool getwindowfocus 2>/dev/null || true; }
 
-# The screen-reading helpers of lib.sh read the game's 800 x 600 pixels: captures are cut from
-# the screen where the game's window lies (what covers it included), and mouse positions are
-# taken in the window.
-GAME_WIN="" GX=0 GY=0
-capture() { import -window root -crop "${SCREEN_W}x${SCREEN_H}+$GX+$GY" +repage "$1"; }
-move_mouse() { xdotool mousemove $(($1 + GX)) $(($2 + GY)); }
+GAME_WIN=""
+DESKTOP_W=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
+DESKTOP_H=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2] }')
 
-# start_windowed_game: starts the game and finds its window.
+# window_fills_desktop: the game's window has the desktop's size.
+window_fills_desktop() {
+    [ "$(xwininfo -id "$GAME_WIN" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')" = "${DESKTOP_W}x$DESKTOP_H" ]
+}
+
+# start_windowed_game: starts the game, finds its window, waits until the window manager has made
+# it full screen and learns the frame's box there (lib.sh maps captures and the pointer through it).
 start_windowed_game() {
+    # A covering window a failed case left behind.
+    if [ -s "$WORK/.clock" ]; then kill "$(cat "$WORK/.clock")" 2>/dev/null || true; rm -f "$WORK/.clock"; fi
     with_game_env start_game_counting_swaps
     local i
     for i in $(seq 1 600); do
@@ -79,9 +85,9 @@ start_windowed_game() {
         sleep 0.1
     done
     [ -n "$GAME_WIN" ] || fail "no game window within 60 s"
-    eval "$(xwininfo -id "$GAME_WIN" | awk '/Absolute upper-left X/ { print "GX=" $NF }
-                                            /Absolute upper-left Y/ { print "GY=" $NF }')"
-    note "game window $GAME_WIN at ($GX, $GY)"
+    wait_until 20 window_fills_desktop || fail "the game's window did not fill the desktop: $(xwininfo -id "$GAME_WIN" | grep -E 'Width|Height' | tr -s ' \n' ' ')"
+    learn_frame_box "$GAME_WIN"
+    note "game window $GAME_WIN full screen, the frame at $FRAME_W x $FRAME_H + $FRAME_X + $FRAME_Y"
 }
 
 # ---------------------------------------------------------------------------------------------------
@@ -111,6 +117,8 @@ ball_waiting() {
 
 # same_as REFERENCE FILE: FILE shows what REFERENCE shows (at most 20 pixels off by more than 5 %).
 same_as() { [ "$(compare_images "$1" "$2" 5)" -le 20 ]; }
+# covered REFERENCE: the screen no longer shows what REFERENCE shows.
+covered() { capture "$WORK/covered.png" && ! same_as "$1" "$WORK/covered.png"; }
 
 # give_focus_away: the calculator takes the focus through the window manager
 # (_NET_ACTIVE_WINDOW, as a task bar or Alt+Tab would ask).
@@ -126,26 +134,32 @@ give_focus_back() {
 }
 
 # expect_heal WHAT REFERENCE X Y W H: a clock window is opened over the game at (X, Y), W x H
-# (game pixels); once it shows, it is closed, and the screen must look like REFERENCE again
-# within HEAL_LIMIT seconds, with a flip of the game within FLIP_LIMIT_MS. The screen is read with xwd (one request to the X server) as fast
+# (frame pixels); once it shows, it is closed, and the screen must look like REFERENCE again
+# within HEAL_LIMIT seconds, with a flip of the game within FLIP_LIMIT_MS. The screen is read
+# with xwd (one request to the X server) as fast
 # as it goes for 3 x HEAL_LIMIT seconds, each reading timed; the readings are looked at
 # afterwards. The time printed runs from the close to the end of the first whole reading.
 expect_heal() {
-    local what=$1 ref=$2 x=$3 y=$4 w=$5 h=$6 clock start n=0 i elapsed=""
-    xclock -geometry "${w}x${h}+$((x + GX))+$((y + GY))" >>"$WORK/desktop.log" 2>&1 &
+    local what=$1 ref=$2 clock start n=0 i elapsed="" x y w h focus
+    read -r x y w h <<<"$(frame_to_screen_rect "$3" "$4" "$5" "$6")"
+    focus=$(focused)
+    # Override-redirect: the window manager keeps the focused full-screen game above any window
+    # it manages, so the cover is one it does not manage (and Xt gives it no name to find it by:
+    # it is seen on the screen).
+    xclock -geometry "${w}x${h}+$x+$y" -xrm 'XClock.overrideRedirect: true' >>"$WORK/desktop.log" 2>&1 &
     clock=$!
     echo "$clock" >>"$WORK/.pids"
-    wait_until 10 eval '[ -n "$(xdotool search --onlyvisible --class "^XClock$" 2>/dev/null)" ]' ||
-        fail "no covering window on $what"
+    echo "$clock" >"$WORK/.clock"
+    wait_until 10 covered "$ref" || fail "the covering window does not show over $what"
     sleep 1
     capture "$WORK/covered.png"
     same_as "$ref" "$WORK/covered.png" && fail "the covering window does not show over $what"
-    [ "$(focused)" != "$(xdotool search --onlyvisible --class '^XClock$' | head -n 1)" ] ||
-        fail "the clock took the focus"
+    [ "$(focused)" = "$focus" ] || fail "the covering window took the focus"
     rm -rf "$WORK/heal" && mkdir "$WORK/heal"
     close_clock() {
         kill "$clock"
         wait "$clock" 2>/dev/null || true
+        rm -f "$WORK/.clock"
         start=$(date +%s%N)
     }
     expect_flip_within "$FLIP_LIMIT_MS" "the window over $what closed" close_clock
@@ -155,7 +169,7 @@ expect_heal() {
         n=$((n + 1))
     done
     for i in $(seq 0 $((n - 1))); do
-        convert "$WORK/heal/$i.xwd" -crop "${SCREEN_W}x${SCREEN_H}+$GX+$GY" +repage "$WORK/heal.png"
+        frame_of "$WORK/heal/$i.xwd" "$WORK/heal.png"
         if same_as "$ref" "$WORK/heal.png"; then
             elapsed=$(awk -v d="$(cat "$WORK/heal/$i.time")" 'BEGIN { printf "%.3f", d / 1e9 }')
             break

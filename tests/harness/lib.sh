@@ -22,9 +22,10 @@
 #   KELVO_SWEEP_POINTER  the harness tool that sweeps the pointer at a steady speed (sweep_pointer)
 #   E2E_XVFB_RESETS  if set, Xvfb resets whenever its last client leaves, as a plain Xvfb (and an X
 #                    server's default) does; start such a game with start_game_alone
-#   E2E_X_SERVER     "xorg-dummy" for a real X server where full screen works: Xorg with the dummy
-#                    video driver, a 1280x1024 desktop that also offers 800x600 (needs root; the
-#                    test fails when it cannot start). Otherwise Xvfb, where full screen never works.
+#   E2E_X_SERVER     "xorg-dummy" for a real X server: Xorg with the dummy video driver (needs root;
+#                    the test fails when it cannot start), its desktop chosen by E2E_XORG_DESKTOP
+#                    (see e2e_start_xorg_dummy). Otherwise Xvfb.
+#   KELVO_FRAME_BOX  the harness tool that tells where the game's frame lies on the screen (frame_box)
 #
 # What e2e_setup gives (all removed again at exit, whatever the outcome):
 #   WORK             private temp folder
@@ -39,7 +40,10 @@
 #                    see E2E_X_SERVER)
 #
 # Conventions: `note MSG` says what is checked next, `fail MSG` stops the test with status 1,
-# `pass` ends it with status 0. All coordinates are screen pixels, origin top-left.
+# `pass` ends it with status 0. All coordinates are the game's frame pixels (800 x 600), origin
+# top-left: the frame's box on the screen (FRAME_X, FRAME_Y, FRAME_W, FRAME_H; see learn_frame_box)
+# maps every point clicked and every capture read. On the usual 800 x 600 Xvfb the game's full
+# screen window is the screen, the box is the screen, and nothing is mapped.
 
 # ---------------------------------------------------------------------------------------------------
 # The game's screen: its size and the places the game fixes on it, one figure each; every point
@@ -65,6 +69,10 @@ LIFE_X=$((HUD_MARGIN_X + LIFE_INSET)) LIFE_Y=$((HUD_MARGIN_Y + LIFE_INSET))
 LEVEL_RIGHT=$((SCREEN_W - HUD_MARGIN_X))
 SCORE_Y=$((SCREEN_H - SCORE_FROM_BOTTOM))
 MESSAGE_Y=$((SCREEN_H / 3))
+
+# Where the frame lies on the screen, screen pixels: the whole screen until learn_frame_box says
+# otherwise.
+FRAME_X=0 FRAME_Y=0 FRAME_W=$SCREEN_W FRAME_H=$SCREEN_H
 
 # ---------------------------------------------------------------------------------------------------
 # Set-up and clean-up
@@ -234,13 +242,38 @@ EOF
 }
 
 # e2e_start_xorg_dummy DISPLAYFD_FILE: starts Xorg with the dummy video driver on its own small
-# configuration (WORK/xorg.conf): no input devices of the machine's, a 1280x1024 desktop whose
-# mode list also holds 800x600. Sets E2E_XVFB_PID (the X server's id, whichever server it is);
-# its log goes to WORK/xvfb.log, the server's own log to WORK/xorg.log.
+# configuration (WORK/xorg.conf), with no input devices of the machine's. The desktop is
+# E2E_XORG_DESKTOP: "1920x1080" (the default) or "3840x2160", a monitor that lists that one mode
+# (its ranges leave out the driver's built-in modes, 800x600 among them), or "1920x1080+800x600",
+# one that lists 800x600 too. Sets E2E_XVFB_PID (the X server's id, whichever server it is); its
+# log goes to WORK/xvfb.log, the server's own log to WORK/xorg.log.
 e2e_start_xorg_dummy() {
     [ "$(id -u)" -eq 0 ] || fail "Xorg with the dummy driver must be started as root"
     command -v Xorg >/dev/null || fail "no Xorg (packages xserver-xorg-core, xserver-xorg-video-dummy)"
-    cat >"$WORK/xorg.conf" <<'XORG'
+    local ranges modelines modes virtual
+    case ${E2E_XORG_DESKTOP:-1920x1080} in
+    1920x1080)
+        ranges='HorizSync 67.0 - 68.0
+    VertRefresh 59.0 - 61.0'
+        modelines='Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync'
+        modes='"1920x1080"' virtual="1920 1080"
+        ;;
+    3840x2160)
+        ranges='HorizSync 67.0 - 68.0
+    VertRefresh 29.0 - 31.0'
+        modelines='Modeline "3840x2160" 297.00 3840 4016 4104 4400 2160 2168 2178 2250 +hsync +vsync'
+        modes='"3840x2160"' virtual="3840 2160"
+        ;;
+    1920x1080+800x600)
+        ranges='HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0'
+        modelines='Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+    Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync'
+        modes='"1920x1080" "800x600"' virtual="1920 1080"
+        ;;
+    *) fail "E2E_XORG_DESKTOP: no such desktop: $E2E_XORG_DESKTOP" ;;
+    esac
+    cat >"$WORK/xorg.conf" <<XORG
 Section "ServerFlags"
     Option "AutoAddDevices" "false"
     Option "AutoEnableDevices" "false"
@@ -252,10 +285,8 @@ Section "Device"
 EndSection
 Section "Monitor"
     Identifier "monitor"
-    HorizSync 5.0 - 1000.0
-    VertRefresh 5.0 - 200.0
-    Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
-    Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
+    $ranges
+    $modelines
 EndSection
 Section "Screen"
     Identifier "screen"
@@ -264,8 +295,8 @@ Section "Screen"
     DefaultDepth 24
     SubSection "Display"
         Depth 24
-        Modes "1280x1024" "800x600"
-        Virtual 1280 1024
+        Modes $modes
+        Virtual $virtual
     EndSubSection
 EndSection
 XORG
@@ -301,8 +332,8 @@ start_game() {
 # start_game_alone [args...]: start_game on a server that resets (E2E_XVFB_RESETS) as a player's
 # plain Xvfb does, with no client of the harness connected while the game connects: only the
 # game's own connections come and go then. Waits a second first (a reset the last client's
-# leaving began is over by then), and returns once the game holds its X connection (a second
-# socket beside its guard's) or has ended, so that the harness's clients never race it.
+# leaving began is over by then), and returns once the game holds its X connection (a socket)
+# or has ended, so that the harness's clients never race it.
 # Every harness client must have ended before the call (none runs in the background).
 start_game_alone() {
     [ -n "${E2E_XVFB_RESETS:-}" ] || fail "start_game_alone needs E2E_XVFB_RESETS"
@@ -313,7 +344,7 @@ start_game_alone() {
         game_running || return 0
         # The game may end meanwhile, and find then fails: that is no failure of the harness.
         sockets=$({ find "/proc/$GAME_PID/fd" -lname 'socket:*' 2>/dev/null || true; } | wc -l)
-        [ "$sockets" -lt 2 ] || return 0
+        [ "$sockets" -lt 1 ] || return 0
         sleep 0.05
     done
     fail "the game held no X connection after 30 s"
@@ -560,7 +591,7 @@ clear_messages() { : >"$WORK/messages.txt" && : >"$WORK/messages.calls"; }
 
 HOLD_TIME=0.15
 
-move_mouse() { xdotool mousemove "$1" "$2"; }
+move_mouse() { xdotool mousemove "$(frame_to_screen_x "$1")" "$(frame_to_screen_y "$2")"; }
 
 button_down() {
     xdotool mousedown "${1:-1}"
@@ -593,8 +624,50 @@ press_key() {
 # ---------------------------------------------------------------------------------------------------
 # Screen captures and pixels
 
-# capture FILE: the whole screen as a PNG.
-capture() { import -window root "$1"; }
+# capture FILE: the game's frame as the screen shows it, as an 800 x 600 PNG (the whole screen
+# where the box is the screen).
+capture() {
+    if frame_is_screen; then
+        import -window root "$1"
+    else
+        import -window root "$WORK/.root.png" && frame_of "$WORK/.root.png" "$1"
+    fi
+}
+
+# ---------------------------------------------------------------------------------------------------
+# The frame's box on the screen
+
+# learn_frame_box WINDOW: sets FRAME_X, FRAME_Y, FRAME_W, FRAME_H from the game's window as it is
+# now, by the kit's own rule (KELVO_FRAME_BOX). Call it again after the window changes size.
+learn_frame_box() {
+    [ -x "${KELVO_FRAME_BOX:-}" ] || fail "KELVO_FRAME_BOX does not name the frame-box tool"
+    local box
+    box=$("$KELVO_FRAME_BOX" "$1" "$SCREEN_W" "$SCREEN_H") || fail "no frame box for window $1"
+    read -r FRAME_X FRAME_Y FRAME_W FRAME_H <<<"$box"
+}
+
+# frame_is_screen: the frame is shown unscaled at the screen's top-left corner, as on an 800 x 600
+# Xvfb: screen pixels are frame pixels.
+frame_is_screen() { [ "$FRAME_X$FRAME_Y" = 00 ] && [ "$FRAME_W" = "$SCREEN_W" ] && [ "$FRAME_H" = "$SCREEN_H" ]; }
+
+# frame_to_screen_x FX / frame_to_screen_y FY: the screen pixel at the centre of that frame
+# pixel (the game maps the pointer back through the same box, Frame::WindowToFrame).
+frame_to_screen_x() { echo $((FRAME_X + (2 * $1 + 1) * FRAME_W / (2 * SCREEN_W))); }
+frame_to_screen_y() { echo $((FRAME_Y + (2 * $1 + 1) * FRAME_H / (2 * SCREEN_H))); }
+
+# frame_to_screen_rect X Y W H: prints "x y w h" on the screen of that rectangle of the frame.
+frame_to_screen_rect() {
+    local x0=$((FRAME_X + $1 * FRAME_W / SCREEN_W)) y0=$((FRAME_Y + $2 * FRAME_H / SCREEN_H))
+    local x1=$((FRAME_X + ($1 + $3) * FRAME_W / SCREEN_W)) y1=$((FRAME_Y + ($2 + $4) * FRAME_H / SCREEN_H))
+    echo "$x0 $y0 $((x1 - x0)) $((y1 - y0))"
+}
+
+# frame_of SCREEN_PICTURE OUT: the frame's box cut from a picture of the screen and brought back to
+# 800 x 600, one screen pixel per frame pixel (the one at its centre): lines and colours stay as
+# sharp as the screen shows them, which the readers below need.
+frame_of() {
+    convert "$1" -crop "${FRAME_W}x${FRAME_H}+$FRAME_X+$FRAME_Y" +repage -sample "${SCREEN_W}x${SCREEN_H}!" "$2"
+}
 
 # pixel_at FILE X Y: prints "r g b" (0-255).
 pixel_at() {
@@ -669,13 +742,16 @@ title_box() {
 }
 
 # title_shown FILE: the title picture lies centred in the capture (at (80, 60) on 800 x 600),
-# allowing small differences (under 1 % of its pixels off by more than 4 %).
+# allowing small differences (under 1 % of its pixels off by more than 4 %; by more than 20 %
+# where the frame is shown scaled: the filter's blend at the picture's sharpest edges, sampled
+# back, is off by up to that much, about 1 pixel in 200 at 1.28 times).
 title_shown() {
-    local bmp="$WORK/game/images/Kelvo_title2.bmp" x y w h diff
+    local bmp="$WORK/game/images/Kelvo_title2.bmp" x y w h diff fuzz=4
     read -r x y w h <<<"$(title_box)" && [ -n "$h" ] || return 1
+    frame_is_screen || fuzz=20
     crop "$1" "$x" "$y" "$w" "$h" "$WORK/.title_region.png"
     convert "$bmp" -alpha off "$WORK/.title_ref.png"
-    diff=$(compare_images "$WORK/.title_region.png" "$WORK/.title_ref.png" 4)
+    diff=$(compare_images "$WORK/.title_region.png" "$WORK/.title_ref.png" "$fuzz")
     [ "$diff" -le $((w * h / 100)) ]
 }
 

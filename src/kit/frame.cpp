@@ -1,0 +1,342 @@
+// The frame shown in a window of any size: the box it fills, the framebuffer object it is drawn
+// into while the window is not its size, the page flip that shows it scaled, full screen as a
+// window the desktop's size, and the pointer mapped back into the frame.
+#include "frame.h"
+#include "kit_internal.h"
+#include "setup.h"
+
+#include <allegro.h>
+#include <alleggl.h>
+#include <xalleg.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdio>
+
+namespace ol {
+
+// The frame's size and where it lies in the window; set when the screen opens, then at the
+// first page flip after each change of the window's size.
+static int frame_w = 0, frame_h = 0;
+static int window_w = 0, window_h = 0;
+static FrameBox box = {0, 0, 0, 0};
+
+// A connection of our own that hears of the window's size changes (ConfigureNotify): Allegro's
+// is read by its event thread all the while. Null when the screen is not open.
+static Display* watch_display = nullptr;
+static Window watched = None;
+
+// The framebuffer object the frame is drawn into while the window is not the frame's size;
+// made at the first such change. offscreen_offered is false where OpenGL has none (indirect
+// GLX gives OpenGL 1.4), and after one could not be made.
+static bool offscreen_offered = false;
+static GLuint frame_fbo = 0, frame_color = 0, frame_depth = 0;
+static bool offscreen = false;
+
+FrameBox Frame::Fit(int windowWidth, int windowHeight, int frameWidth, int frameHeight) {
+    const long long ww = windowWidth < 1 ? 1 : windowWidth;
+    const long long wh = windowHeight < 1 ? 1 : windowHeight;
+    const long long fw = frameWidth < 1 ? 1 : frameWidth;
+    const long long fh = frameHeight < 1 ? 1 : frameHeight;
+    FrameBox b;
+    if (ww * fh <= wh * fw) { // narrower than the frame: the full width, bars above and below
+        b.w = int(ww);
+        b.h = int((2 * ww * fh + fw) / (2 * fw)); // rounded to the nearest pixel
+    } else {
+        b.h = int(wh);
+        b.w = int((2 * wh * fw + fh) / (2 * fh));
+    }
+    if (b.w < 1)
+        b.w = 1;
+    if (b.h < 1)
+        b.h = 1;
+    b.x = int(ww - b.w) / 2;
+    b.y = int(wh - b.h) / 2;
+    return b;
+}
+
+// The frame pixel whose span holds the window pixel's centre, within the frame.
+static int to_frame(int window_pos, int box_pos, int box_size, int frame_size) {
+    const long long twice = 2LL * (window_pos - box_pos) + 1; // the centre, in half pixels
+    if (twice < 0 || box_size < 1)
+        return 0;
+    const long long f = twice * frame_size / (2LL * box_size);
+    return f >= frame_size ? frame_size - 1 : int(f);
+}
+
+void Frame::WindowToFrame(const FrameBox& b, int frameWidth, int frameHeight, int wx, int wy,
+                          int* fx, int* fy) {
+    *fx = to_frame(wx, b.x, b.w, frameWidth);
+    *fy = to_frame(wy, b.y, b.h, frameHeight);
+}
+
+int Frame::WindowWidth() {
+    return watch_display != nullptr ? window_w : SCREEN_W;
+}
+
+int Frame::WindowHeight() {
+    return watch_display != nullptr ? window_h : SCREEN_H;
+}
+
+FrameBox Frame::Box() {
+    if (watch_display == nullptr)
+        return FrameBox{0, 0, SCREEN_W, SCREEN_H};
+    return box;
+}
+
+bool Frame::DrawnOffScreen() {
+    return offscreen;
+}
+
+void Frame::Mouse(int* x, int* y) {
+    const int mx = mouse_x, my = mouse_y;
+    if (watch_display == nullptr) { // no screen: nothing to map through
+        *x = mx, *y = my;
+        return;
+    }
+    WindowToFrame(box, frame_w, frame_h, mx, my, x, y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The framebuffer object
+
+static void delete_offscreen() {
+    if (frame_fbo != 0)
+        glDeleteFramebuffers(1, &frame_fbo);
+    if (frame_color != 0)
+        glDeleteRenderbuffers(1, &frame_color);
+    if (frame_depth != 0)
+        glDeleteRenderbuffers(1, &frame_depth);
+    frame_fbo = frame_color = frame_depth = 0;
+}
+
+// Made like the window's own buffers (alpha, depth and stencil where the window has them), so
+// that what is drawn into it comes out as it would in the window. Called with the window's
+// framebuffer bound.
+static bool make_offscreen() {
+    GLint alpha = 0, depth = 0, stencil = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    glGenFramebuffers(1, &frame_fbo);
+    glGenRenderbuffers(1, &frame_color);
+    glBindRenderbuffer(GL_RENDERBUFFER, frame_color);
+    glRenderbufferStorage(GL_RENDERBUFFER, alpha > 0 ? GL_RGBA8 : GL_RGB8, frame_w, frame_h);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frame_color);
+    if (depth > 0 || stencil > 0) {
+        glGenRenderbuffers(1, &frame_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, frame_depth);
+        glRenderbufferStorage(GL_RENDERBUFFER,
+                              stencil > 0 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24, frame_w,
+                              frame_h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  stencil > 0 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, frame_depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        delete_offscreen();
+        std::fprintf(stderr, "kelvo: no framebuffer object could be made: the frame is drawn "
+                             "straight into the window, unscaled.\n");
+    }
+    return complete;
+}
+
+// Black where the frame does not reach: the bars on either side of the box.
+static void clear_bars() {
+    const int gl_top = window_h - box.y - box.h; // the box's lower edge, counted from the bottom
+    kit_clear_color(Rgba::BLACK);
+    glEnable(GL_SCISSOR_TEST);
+    if (box.x > 0) { // left and right
+        glScissor(0, 0, box.x, window_h);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(box.x + box.w, 0, window_w - box.x - box.w, window_h);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (box.y > 0) { // above and below
+        glScissor(0, 0, window_w, gl_top);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(0, window_h - box.y, window_w, box.y);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// The frame into the window's back buffer, scaled into the box. Where the scale is a whole
+// number each frame pixel becomes an exact square of window pixels (nearest); otherwise a
+// linear filter, so that every one-pixel line of the arena keeps one weight along its length
+// instead of coming out one or two pixels wide by turns.
+static void show_scaled() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    clear_bars();
+    const bool whole =
+        box.w % frame_w == 0 && box.h % frame_h == 0 && box.w / frame_w == box.h / frame_h;
+    const int gl_y = window_h - box.y - box.h;
+    glBlitFramebuffer(0, 0, frame_w, frame_h, box.x, gl_y, box.x + box.w, gl_y + box.h,
+                      GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_fbo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's size
+
+// True when the window's size has changed since the last look; reads every notification
+// queued, never waits.
+static bool window_resized() {
+    bool changed = false;
+    while (XPending(watch_display) > 0) {
+        XEvent event;
+        XNextEvent(watch_display, &event);
+        if (event.type != ConfigureNotify || event.xconfigure.window != watched)
+            continue;
+        if (event.xconfigure.width != window_w || event.xconfigure.height != window_h) {
+            window_w = event.xconfigure.width;
+            window_h = event.xconfigure.height;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Where the frame goes from now on, for the window's new size: drawn straight into a window of
+// its size, into the framebuffer object otherwise. The frame drawn so far is carried over to
+// where it is shown now. Allegro's mouse range follows the window, so that no position beyond
+// the frame's size is cut short.
+static void follow_window_size() {
+    set_mouse_range(0, 0, window_w - 1, window_h - 1);
+    const bool fits = window_w == frame_w && window_h == frame_h;
+    if (!fits && offscreen_offered && frame_fbo == 0 && !offscreen)
+        offscreen_offered = make_offscreen();
+    const bool want = !fits && offscreen_offered;
+    if (want)
+        box = Frame::Fit(window_w, window_h, frame_w, frame_h);
+    else // straight: the frame's rows from the bottom of the window up (OpenGL's origin)
+        box = FrameBox{0, window_h - frame_h, frame_w, frame_h};
+    if (want == offscreen)
+        return;
+    if (want) { // the frame drawn straight so far, into the framebuffer object
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_fbo);
+        glBlitFramebuffer(0, 0, frame_w, frame_h, 0, 0, frame_w, frame_h, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo);
+    } else { // and back
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, frame_w, frame_h, 0, 0, frame_w, frame_h, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    offscreen = want;
+}
+
+void kit_show_frame() {
+    if (watch_display != nullptr && window_resized())
+        follow_window_size();
+    if (offscreen)
+        show_scaled();
+    allegro_gl_flip();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Full screen
+
+// The window manager says it makes windows full screen (_NET_SUPPORTED on the root window
+// lists _NET_WM_STATE_FULLSCREEN). None runs on a bare X server.
+static bool manager_offers_full_screen(Display* display, Window root) {
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_ATOM && format == 32) {
+            const Atom* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count && !found; i++)
+                found = atoms[i] == full;
+        }
+        XFree(data);
+    }
+    return found;
+}
+
+// A window the desktop's size: asked of the window manager as full screen (it picks the
+// monitor and its size), or, with none, the screen's size at its top-left corner. AllegroGL
+// makes the window of a fixed size (its minimum and maximum sizes the same), which a window
+// manager would keep: those limits go first. No mode switch, no grab, no override-redirect.
+static void fill_desktop() {
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints != nullptr) {
+        long supplied = 0;
+        if (XGetWMNormalHints(watch_display, watched, hints, &supplied) == 0)
+            hints->flags = 0;
+        hints->flags &= ~(PMinSize | PMaxSize);
+        XSetWMNormalHints(watch_display, watched, hints);
+        XFree(hints);
+    }
+    const int screen_number = _xwin.screen;
+    const Window root = RootWindow(watch_display, screen_number);
+    if (manager_offers_full_screen(watch_display, root)) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = watched;
+        event.xclient.message_type = XInternAtom(watch_display, "_NET_WM_STATE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1; // _NET_WM_STATE_ADD
+        event.xclient.data.l[1] =
+            long(XInternAtom(watch_display, "_NET_WM_STATE_FULLSCREEN", False));
+        event.xclient.data.l[3] = 1; // asked by an application
+        XSendEvent(watch_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    } else {
+        XMoveResizeWindow(watch_display, watched, 0, 0,
+                          unsigned(DisplayWidth(watch_display, screen_number)),
+                          unsigned(DisplayHeight(watch_display, screen_number)));
+    }
+    XFlush(watch_display);
+}
+
+bool kit_open_frame(int width, int height, bool fullScreen) {
+    frame_w = width, frame_h = height;
+    window_w = width, window_h = height;
+    box = FrameBox{0, 0, width, height};
+    offscreen = false;
+    frame_fbo = frame_color = frame_depth = 0; // a context made anew holds none of the old ones
+    offscreen_offered = allegro_gl_extensions_GL.ARB_framebuffer_object != 0;
+    if (watch_display != nullptr)
+        XCloseDisplay(watch_display);
+    watch_display = nullptr;
+    watched = _xwin.window;
+    if (_xwin.display == nullptr || watched == None)
+        return false;
+    watch_display = XOpenDisplay(DisplayString(_xwin.display));
+    if (watch_display == nullptr)
+        return false;
+    XSelectInput(watch_display, watched, StructureNotifyMask);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(watch_display, watched, &attributes) != 0 &&
+        (attributes.width != window_w || attributes.height != window_h)) {
+        window_w = attributes.width, window_h = attributes.height;
+        follow_window_size();
+    }
+    if (!fullScreen)
+        return true;
+    if (!offscreen_offered) {
+        const GLubyte* version = glGetString(GL_VERSION);
+        std::fprintf(stderr,
+                     "kelvo: OpenGL offers no framebuffer objects (OpenGL %s): no full screen, "
+                     "the frame is shown in a window of its own size, %d x %d.\n",
+                     version != nullptr ? reinterpret_cast<const char*>(version) : "?", width,
+                     height);
+        return true;
+    }
+    fill_desktop();
+    return true;
+}
+
+} // namespace ol

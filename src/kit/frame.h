@@ -1,0 +1,38 @@
+// The frame and the window: the game draws a frame of a fixed size (the screen's size as
+// Allegro reads it, SCREEN_W x SCREEN_H); the window may be any size. Each page flip shows the
+// frame scaled to fit the window with its shape kept, centred, with black bars beside it (or
+// above and below). The pointer is mapped back through the same box.
+#pragma once
+
+namespace ol {
+
+// Where the frame lies in the window, in window pixels (origin top-left, y down).
+struct FrameBox {
+    int x, y, w, h;
+};
+
+class Frame {
+  public:
+    // The largest box of the frame's shape that fits a window of that size, centred; the
+    // identity box when the sizes agree. Never smaller than 1 x 1.
+    static FrameBox Fit(int windowWidth, int windowHeight, int frameWidth, int frameHeight);
+
+    // The frame pixel under the window pixel (wx, wy) for a frame of that size shown in the box;
+    // a pixel over a bar reads as the nearest edge of the frame.
+    static void WindowToFrame(const FrameBox& box, int frameWidth, int frameHeight, int wx, int wy,
+                              int* fx, int* fy);
+
+    // The window's size as last seen at a page flip (the frame's size before the screen opens).
+    static int WindowWidth();
+    static int WindowHeight();
+    // Where the frame is shown in the window now.
+    static FrameBox Box();
+    // True while the frame is drawn off screen and shown scaled (the window is not the
+    // frame's size); false while it is drawn straight into the window.
+    static bool DrawnOffScreen();
+
+    // The pointer in frame pixels: Allegro's mouse_x/mouse_y (window pixels) through Box().
+    static void Mouse(int* x, int* y);
+};
+
+} // namespace ol

@@ -1,0 +1,150 @@
+// The frame in a window that is not its size: drawn into the framebuffer object it comes out
+// pixel for pixel as drawn straight into an 800 x 600 window; the flip shows it in the centred
+// box with black bars; the pointer reads through the same box; back at 800 x 600 the frame is
+// drawn straight again.
+#include <gtest/gtest.h>
+
+#include "fresh_game.h"
+#include "kit_support.h"
+
+#include "render/scene.h"
+
+#include <allegro.h>
+#include <alleggl.h>
+#include <xalleg.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// The game's window resized as a window manager would, on a connection of the test's own; then
+// page flips until the kit has seen the new size. False when it never does.
+bool resize_window(int w, int h) {
+    Display* display = XOpenDisplay(DisplayString(_xwin.display));
+    if (display == nullptr)
+        return false;
+    XResizeWindow(display, _xwin.window, unsigned(w), unsigned(h));
+    XSync(display, False);
+    XCloseDisplay(display);
+    for (int i = 0; i < 300; i++) {
+        ol::Canvas::Refresh();
+        if (ol::Frame::WindowWidth() == w && ol::Frame::WindowHeight() == h)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The game's frame as a new game shows it.
+std::vector<uint8_t> draw_game_frame() {
+    clear_screen();
+    draw_screen();
+    return read_screen();
+}
+
+// What the window shows at window pixel (x, y), as the X server holds it (a TrueColor 24-bit
+// visual: 0xRRGGBB).
+Pixel shown_pixel(int x, int y) {
+    Display* display = XOpenDisplay(DisplayString(_xwin.display));
+    if (display == nullptr)
+        return Pixel{-1, -1, -1, -1};
+    XImage* image = XGetImage(display, _xwin.window, x, y, 1, 1, AllPlanes, ZPixmap);
+    Pixel p{-1, -1, -1, -1};
+    if (image != nullptr) {
+        const unsigned long v = XGetPixel(image, 0, 0);
+        p = Pixel{int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255), 255};
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return p;
+}
+
+class FrameInWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { load_play_screen_assets(); }
+    void SetUp() override {
+        fresh_game();
+        const ol::Rgba blue(0, 0, 255, 255);
+        player.set_colors(blue, blue);
+        enemy.set_colors(blue, blue);
+    }
+    // Whatever happened, the window goes back to the frame's size for the tests after.
+    void TearDown() override { resize_window(800, 600); }
+};
+
+TEST_F(FrameInWindow, OffScreenFrameEqualsTheStraightOne) {
+    ASSERT_FALSE(ol::Frame::DrawnOffScreen());
+    const std::vector<uint8_t> straight = draw_game_frame();
+
+    ASSERT_TRUE(resize_window(640, 400)) << "the kit never saw the window's new size";
+    ASSERT_TRUE(ol::Frame::DrawnOffScreen());
+    EXPECT_EQ(SCREEN_W, 800); // the frame keeps its size, whatever the window's
+    EXPECT_EQ(SCREEN_H, 600);
+    const std::vector<uint8_t> off_screen = draw_game_frame();
+    ASSERT_EQ(off_screen.size(), straight.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < straight.size(); i++)
+        differ += straight[i] != off_screen[i];
+    EXPECT_EQ(differ, 0u) << "bytes of the frame that differ from the one drawn straight";
+
+    ASSERT_TRUE(resize_window(800, 600));
+    EXPECT_FALSE(ol::Frame::DrawnOffScreen());
+    EXPECT_EQ(draw_game_frame(), straight);
+}
+
+// 640 x 400 is wider than 4:3: the frame fills the height (533 x 400) between bars 53 and 54
+// pixels wide. The frame drawn for the test: a red left half and a green right half.
+TEST_F(FrameInWindow, FlipShowsTheFrameInTheBoxWithBlackBars) {
+    ASSERT_TRUE(resize_window(640, 400));
+    const ol::FrameBox box = ol::Frame::Box();
+    EXPECT_EQ(box.x, 53);
+    EXPECT_EQ(box.y, 0);
+    EXPECT_EQ(box.w, 533);
+    EXPECT_EQ(box.h, 400);
+
+    ol::Canvas::Fill(ol::Rgba(0, 255, 0, 255), ol::COLOR_AND_ALPHA);
+    ol::GfxRend::Rect(0, 0, 400, 600, ol::Rgba(255, 0, 0, 255));
+    ol::Canvas::Refresh();
+    glFinish(); // the flip has reached the window
+    struct Case {
+        int x, y, r, g, b;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0},       {52, 200, 0, 0, 0},    {586, 200, 0, 0, 0},   {639, 399, 0, 0, 0},
+        {54, 0, 255, 0, 0},    {200, 200, 255, 0, 0}, {316, 399, 255, 0, 0}, {322, 0, 0, 255, 0},
+        {500, 200, 0, 255, 0}, {585, 399, 0, 255, 0},
+    };
+    for (const Case& c : cases) {
+        const Pixel p = shown_pixel(c.x, c.y);
+        EXPECT_NEAR(p.r, c.r, 2) << c.x << "," << c.y;
+        EXPECT_NEAR(p.g, c.g, 2) << c.x << "," << c.y;
+        EXPECT_NEAR(p.b, c.b, 2) << c.x << "," << c.y;
+    }
+}
+
+// The pointer in the window reads in frame pixels through the box; over a bar, the nearest
+// edge. Allegro keeps the mouse within its range, which follows the window's size.
+TEST_F(FrameInWindow, PointerReadsThroughTheBox) {
+    ASSERT_TRUE(resize_window(640, 400));
+    struct Case {
+        int wx, wy, fx, fy;
+    };
+    const Case cases[] = {
+        {53, 0, 0, 0},     {585, 399, 799, 599}, {320, 200, 401, 300},
+        {10, 100, 0, 150}, {639, 0, 799, 0},
+    };
+    const int saved_x = mouse_x, saved_y = mouse_y;
+    for (const Case& c : cases) {
+        mouse_x = c.wx, mouse_y = c.wy;
+        int fx = -1, fy = -1;
+        ol::Frame::Mouse(&fx, &fy);
+        EXPECT_EQ(fx, c.fx) << c.wx << "," << c.wy;
+        EXPECT_EQ(fy, c.fy) << c.wx << "," << c.wy;
+    }
+    mouse_x = saved_x, mouse_y = saved_y;
+}
+
+} // namespace
