@@ -46,6 +46,7 @@ print_times() {
 sanitizer_builds=""
 install_seconds=0
 trap print_times EXIT
+trap 'exit 130' INT TERM # through print_times, which stops the background builds
 
 step "install: the packages the tests need"
 "$top/scripts/install-deps.sh" --test
