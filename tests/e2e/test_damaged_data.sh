@@ -6,7 +6,8 @@
 #   picture: play goes on, only that picture is missing from the screen (the window's icon, which
 #            is not on the screen, leaves it as it was);
 #   sound:   play goes on; the hum and the serve sound are checked silent when they are the damage.
-# KELVO_FAULTS_ONLY=<pattern> limits the run to the cases whose name matches (grep -E).
+# KELVO_FAULTS_ONLY=<pattern> limits the run to the cases whose name ("file:damage") matches
+# (grep -E), and fails when none does; tests/CMakeLists.txt splits the run into parts that way.
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
@@ -186,6 +187,7 @@ run_case intact intact_case
 [ "${#FAILED_CASES[@]}" -eq 0 ] || fail "the intact game does not pass; nothing to compare with"
 
 mapfile -t FILES < <(data_files)
+selected=0
 for file in "${FILES[@]}"; do
     kind=$(kind_of "$file") region=${DRAWN_AT[$file]:-}
     [ "$file" != "$TITLE" ] || kind=title
@@ -194,8 +196,11 @@ for file in "${FILES[@]}"; do
         if [ -n "${KELVO_FAULTS_ONLY:-}" ] && ! grep -qE "$KELVO_FAULTS_ONLY" <<<"$name"; then
             continue
         fi
+        selected=$((selected + 1))
         run_case "$name" one_case "$file" "$kind" "$region" "$how"
         cp -a "$WORK/pristine/$file" "$WORK/game/$file"
     done
 done
+# A part of the run whose pattern no longer matches (a file renamed, say) would pass untested.
+[ "$selected" -gt 0 ] || fail "KELVO_FAULTS_ONLY='$KELVO_FAULTS_ONLY' selects no case"
 finish_cases

@@ -3,7 +3,8 @@
 # button, drags, and keys (F5, F12, the keypad, letters, arrows; never Escape), with a little idle
 # time now and then and on each screen it comes across. Afterwards the game must still hold:
 # it is running, after keypad 5 (camera at rest) the computer's paddle is drawn inside the far
-# frame, and a dodged serve shows "FOUL" and costs a life within 10 s.
+# frame, and a dodged serve costs a life within 10 s (with "FOUL", unless a busy machine's
+# captures miss its 1.25 s; test_play.sh reads it).
 # KELVO_MONKEY_SECONDS sets the length (default 180); KELVO_MONKEY_SEED replays a run (the seed
 # is printed at the start; the same seed gives the same input, not the same timing).
 set -euo pipefail
@@ -162,8 +163,11 @@ shot_until 10 computer_paddle_in_far_frame "$WORK/computer.png" ||
 note "a dodged serve shows FOUL and costs a life within $FOUL_WITHIN s"
 # Whatever point is under way ends first, and its pause.
 shot_until 30 no_message "$WORK/ready.png" || fail "a message stayed for 30 s (seed $SEED)"
+# On a busy machine the message's 1.25 s can pass between two captures: wait_for_point sees the
+# point's end then by the ball resting on the paddle with a life fewer, or by GAME OVER.
 while ball_in_flight "$WORK/ready.png"; do
-    shot_until 30 message_shown "$WORK/ready.png" || fail "the ball flew for 30 s without a point (seed $SEED)"
+    wait_for_point 30 "$WORK/ready.png" "$(life_slots "$WORK/ready.png")" ||
+        fail "the ball flew for 30 s without a point (seed $SEED)"
     shot_until 30 no_message "$WORK/ready.png" || fail "a message stayed for 30 s (seed $SEED)"
 done
 if game_over_shown "$WORK/ready.png"; then
@@ -173,9 +177,11 @@ lives_before=$(life_slots "$WORK/ready.png")
 serve_ball || fail "the ball did not leave the paddle (seed $SEED)"
 served=$SECONDS
 park_paddle 0
-shot_until "$FOUL_WITHIN" message_shown "$WORK/foul.png" ||
-    fail "no message within $FOUL_WITHIN s of a dodged serve (seed $SEED)"
-note "a message $((SECONDS - served)) s after the serve; life icons $lives_before before, $(life_slots "$WORK/foul.png") with it"
+wait_for_point "$FOUL_WITHIN" "$WORK/foul.png" "$lives_before" ||
+    fail "no point ended within $FOUL_WITHIN s of a dodged serve (seed $SEED)"
+seen="the message seen"
+message_shown "$WORK/foul.png" || seen="its message passed between two captures"
+note "the point ended $((SECONDS - served)) s after the serve ($seen); life icons $lives_before before, $(life_slots "$WORK/foul.png") after"
 if [ "$lives_before" -gt 0 ]; then
     [ "$(life_slots "$WORK/foul.png")" = $((lives_before - 1)) ] ||
         fail "the dodged serve did not cost a life: $(life_slots "$WORK/foul.png") icons, $lives_before before (seed $SEED)"

@@ -820,11 +820,14 @@ game_over_shown() {
 }
 
 # computer_paddle_box FILE: prints "left top right bottom" of the clearly blue pixels (the paddles'
-# outlines: blue high, red and green low) within the far face's frame, or nothing. Keep the
-# player's paddle out of that part of the screen (in a corner, see park_paddle) when calling it.
+# outlines, pure blue: blue high, red and green near nothing) within the far face's frame, or
+# nothing. The arena's colour for levels 11 to 15 is a blue too, (0, 81, 173), drawn as pixels
+# such as (0, 79, 170): green at least 0.25 wherever blue passes 0.55, so green stays under 0.15
+# here, or the far frame itself would be taken for the paddle. Keep the player's paddle out of
+# that part of the screen (in a corner, see park_paddle) when calling it.
 computer_paddle_box() {
     local w=$((FAR_RIGHT - FAR_LEFT + 1)) h=$((FAR_BOTTOM - FAR_TOP + 1))
-    convert "$1" -crop "${w}x${h}+$FAR_LEFT+$FAR_TOP" +repage -fx '(b > 0.55 && r < 0.4 && g < 0.4) ? 1 : 0' \
+    convert "$1" -crop "${w}x${h}+$FAR_LEFT+$FAR_TOP" +repage -fx '(b > 0.55 && r < 0.15 && g < 0.15) ? 1 : 0' \
         -format '%@ %[fx:round(mean * w * h)]' info: 2>/dev/null |
         awk -v x="$FAR_LEFT" -v y="$FAR_TOP" -F '[x+ ]' '$1 > 0 && $2 > 0 && $5 > 0 {
             print x + $3, y + $4, x + $3 + $1 - 1, y + $4 + $2 - 1 }'
