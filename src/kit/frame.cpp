@@ -2,6 +2,7 @@
 // into while the window is not its size, the page flip that shows it scaled, full screen as a
 // window the desktop's size, and the pointer mapped back into the frame.
 #include "frame.h"
+#include "focus.h"
 #include "kit_internal.h"
 #include "setup.h"
 
@@ -184,12 +185,19 @@ static void show_scaled() {
 // The window's size
 
 // True when the window's size has changed since the last look; reads every notification
-// queued, never waits.
+// queued, never waits. A window unmapped (minimised) is noted as the focus gone: a window manager
+// that minimises a full-screen window need not tell Allegro's window of a focus change, and the
+// player is away all the same. The focus coming back is told by Allegro.
 static bool window_resized() {
     bool changed = false;
     while (XPending(watch_display) > 0) {
         XEvent event;
         XNextEvent(watch_display, &event);
+        if (event.type == UnmapNotify && event.xunmap.window == watched) {
+            WindowFocus::latest.store(WindowFocus::OUT);
+            WindowFocus::notes.fetch_add(1);
+            continue;
+        }
         if (event.type != ConfigureNotify || event.xconfigure.window != watched)
             continue;
         if (event.xconfigure.width != window_w || event.xconfigure.height != window_h) {

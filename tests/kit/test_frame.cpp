@@ -7,6 +7,7 @@
 #include "fresh_game.h"
 #include "kit_support.h"
 
+#include "kit/focus.h"
 #include "render/scene.h"
 
 #include <allegro.h>
@@ -145,6 +146,30 @@ TEST_F(FrameInWindow, PointerReadsThroughTheBox) {
         EXPECT_EQ(fy, c.fy) << c.wx << "," << c.wy;
     }
     mouse_x = saved_x, mouse_y = saved_y;
+}
+
+} // namespace
+
+namespace {
+
+// A window minimised (unmapped) reads as the focus gone, whatever Allegro is told: openbox
+// minimises a full-screen window without a focus change the game's window hears of.
+TEST_F(FrameInWindow, UnmappedWindowReadsAsFocusGone) {
+    const int saved = ol::WindowFocus::latest.load();
+    ol::WindowFocus::latest.store(ol::WindowFocus::IN);
+    Display* display = XOpenDisplay(DisplayString(_xwin.display));
+    ASSERT_NE(display, nullptr);
+    XUnmapWindow(display, _xwin.window);
+    XSync(display, False);
+    for (int i = 0; i < 300 && ol::WindowFocus::Latest() != ol::WindowFocus::OUT; i++) {
+        ol::Canvas::Refresh();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ol::WindowFocus::Latest(), ol::WindowFocus::OUT);
+    XMapWindow(display, _xwin.window);
+    XSync(display, False);
+    XCloseDisplay(display);
+    ol::WindowFocus::latest.store(saved);
 }
 
 } // namespace
