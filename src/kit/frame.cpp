@@ -239,9 +239,15 @@ static void follow_window_size() {
     offscreen = want;
 }
 
+bool kit_follow_window() {
+    if (watch_display == nullptr || !window_resized())
+        return false;
+    follow_window_size();
+    return true;
+}
+
 void kit_show_frame() {
-    if (watch_display != nullptr && window_resized())
-        follow_window_size();
+    kit_follow_window();
     if (offscreen)
         show_scaled();
     allegro_gl_flip();

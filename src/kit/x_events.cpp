@@ -1,6 +1,7 @@
 // Allegro's X event thread, through the two hooks its X port exports: the input callback and
 // the window redrawer. Both run on that thread with Allegro's X lock held.
 #include "x_events.h"
+#include "kit_internal.h"
 #include "setup.h"
 
 #include <allegro.h>
@@ -40,6 +41,11 @@ static void handle_input() {
         return;
     filter_events(_xwin.display);
     _xwin_private_handle_input();
+}
+
+bool WindowEvents::TakeRedrawRequest() {
+    const bool resized = kit_follow_window();
+    return redraw_asked.exchange(false) || resized;
 }
 
 bool WindowEvents::Watch() {

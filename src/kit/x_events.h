@@ -18,8 +18,12 @@ class WindowEvents {
     // True when the window system has asked for the window to be drawn again since the last
     // call (any number of asks in between count as one): part of it was uncovered, or it was mapped
     // (shown again after being minimised) or grew, all of which X tells by Expose. OpenGL keeps
-    // nothing of a covered window, so the frame shown last must be shown again.
-    static bool TakeRedrawRequest() { return redraw_asked.exchange(false); }
+    // nothing of a covered window, so the frame shown last must be shown again. True too when
+    // the window changed size since the last look (full screen given or taken by the window
+    // manager): the frame follows the new size here, and must be drawn again into it. The
+    // Expose of a window that grew and the size change come on different connections, in
+    // either order. On the drawing thread.
+    static bool TakeRedrawRequest();
 
     // Set by the redrawer on Allegro's event thread (and by tests, as the redrawer would).
     static std::atomic<bool> redraw_asked;

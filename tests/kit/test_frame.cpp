@@ -8,6 +8,7 @@
 #include "kit_support.h"
 
 #include "kit/focus.h"
+#include "kit/x_events.h"
 #include "render/scene.h"
 
 #include <allegro.h>
@@ -151,6 +152,30 @@ TEST_F(FrameInWindow, PointerReadsThroughTheBox) {
 } // namespace
 
 namespace {
+
+// A waiting screen flips only when asked to: a window made larger (full screen given by the
+// window manager) asks for the frame to be drawn again into its new box, with no flip between.
+// The Expose that X sends for the grown window comes on Allegro's connection, the new size on
+// the kit's own, in either order: the size alone must ask.
+TEST_F(FrameInWindow, NewSizeAsksForARedrawWithoutAFlip) {
+    ol::WindowEvents::TakeRedrawRequest(); // whatever was asked before
+    Display* display = XOpenDisplay(DisplayString(_xwin.display));
+    ASSERT_NE(display, nullptr);
+    XResizeWindow(display, _xwin.window, 640, 400);
+    XSync(display, False);
+    XCloseDisplay(display);
+    bool asked = false;
+    for (int i = 0; i < 300 && !asked; i++) {
+        asked = ol::WindowEvents::TakeRedrawRequest();
+        if (!asked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(asked) << "the new size never asked for the screen to be drawn again";
+    EXPECT_EQ(ol::Frame::WindowWidth(), 640);
+    EXPECT_EQ(ol::Frame::WindowHeight(), 400);
+    EXPECT_TRUE(ol::Frame::DrawnOffScreen());
+    EXPECT_FALSE(ol::WindowEvents::TakeRedrawRequest()) << "one size change, one request";
+}
 
 // A window minimised (unmapped) reads as the focus gone, whatever Allegro is told: openbox
 // minimises a full-screen window without a focus change the game's window hears of.
