@@ -92,6 +92,7 @@ void setup() {
         allegro_message("Error initialising sound system\n%s\n", allegro_error);
         exit(-1);
     }
+    report_sound_driver();
     set_close_button_callback(on_close_button);
 }
 

@@ -68,9 +68,10 @@ no_sound_case() {
     play_a_little
     [ "$(message_count)" -eq 0 ] || fail "a message box without a sound device: $(cat "$WORK/messages.txt")"
     [ ! -e "$WORK/capture.wav" ] || fail "sound reached the capture file"
-    # The game's own stream says once why it is not there; Allegro's drivers and silence follow.
-    [ "$(grep -c '^kelvo: no sound stream of its own' "$WORK/game.err")" -eq 1 ] ||
-        fail "expected one line on the missing sound stream: $(grep '^kelvo:' "$WORK/game.err")"
+    # One line on the terminal: no sound, and why (ALSA's own complaints go through the game).
+    [ "$(wc -l <"$WORK/game.err")" -eq 1 ] &&
+        grep -q '^kelvo: no sound device: the game plays without sound (.\+)$' "$WORK/game.err" ||
+        fail "expected one line saying the game plays without sound, got: $(head -n 20 "$WORK/game.err")"
 }
 
 # The game folder read-only. Root writes through file modes, so as root the folder is mounted
