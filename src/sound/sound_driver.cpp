@@ -12,12 +12,17 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 const int kelvo_digi_id = AL_ID('K', 'L', 'V', 'O');
 
 // Before Allegro's own drivers (which register with priority 0) for autodetection.
 static const int driver_priority = 1;
+// Set (to anything) in the environment, the stream's figures are printed at every exit, not
+// only when it ran dry or grew: for the tests and benchmarks that read them.
+static const char* const figures_variable = "KELVO_SOUND_FIGURES";
+
 // Why the game's own stream did not open (empty when it did), and ALSA's first own complaint
 // meanwhile; written on the main thread during install_sound only.
 static std::string stream_failure;
@@ -86,9 +91,14 @@ static void kelvo_exit(int input) {
     if (input)
         return;
     const bool ended = stream_close();
-    char line[200];
-    stream_report(line, sizeof line);
-    std::fprintf(stderr, "kelvo: %s\n", line);
+    const StreamFigures& f = stream_figures;
+    const bool went_wrong =
+        f.growths > 0 || f.underruns_device > 0 || f.underruns_timed > 0 || f.failed;
+    if (went_wrong || std::getenv(figures_variable) != nullptr) {
+        char line[200];
+        stream_report(line, sizeof line);
+        std::fprintf(stderr, "kelvo: %s\n", line);
+    }
     // A thread left stuck in the device keeps the mixer: it may still hold its lock.
     if (ended)
         _mixer_exit();

@@ -15,3 +15,5 @@ void register_sound_driver();
 // error saying why and what plays instead (another of Allegro's drivers, or nothing).
 void report_sound_driver();
 
+// At exit the stream's figures (a line "kelvo: sound stream: ...") are printed only when it ran
+// dry, grew or failed, or when KELVO_SOUND_FIGURES is set in the environment.
