@@ -14,7 +14,8 @@
  *
  * Right before the kill it reads /proc/PID/status: where the signal is blocked (SigBlk) or
  * caught (SigCgt) the program has taken charge of it, and only status 1 is right; where neither
- * holds (the dynamic loader still maps the libraries) the signal's own end is right as well.
+ * holds right after the exec (the dynamic loader still maps the libraries) the signal's own end
+ * is right as well, but never after the go (a game that put back the default action at exit).
  * A core dump is always wrong, and so is any process of the program's left once it ended.
  * One line on standard output says what happened; the status is 0 for a right end, 1 for a
  * wrong one, 2 when the launcher itself could not work. */
@@ -231,7 +232,8 @@ int main(int argc, char** argv) {
         right = WEXITSTATUS(status) == 1;
     } else {
         printf("killed by signal %d%s", WTERMSIG(status), WCOREDUMP(status) ? ", core dumped" : "");
-        right = state == 'd' && WTERMSIG(status) == number && !WCOREDUMP(status);
+        /* Only before the program's first code: never once it has shown a window. */
+        right = state == 'd' && !after_go && WTERMSIG(status) == number && !WCOREDUMP(status);
     }
     if (!group_empties(pid)) {
         printf(", a process of its group left");
