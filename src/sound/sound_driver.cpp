@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 #include <string>
 
 const int kelvo_digi_id = AL_ID('K', 'L', 'V', 'O');
@@ -28,17 +29,19 @@ static const char* const figures_variable = "KELVO_SOUND_FIGURES";
 static std::string stream_failure;
 static std::string alsa_complaint;
 static std::atomic<bool> noting_alsa{false};
+static pthread_t noting_thread; // the thread that tries the drivers (the stream's never notes)
 
 // ALSA's own error printing (a dozen lines on standard error for a machine without a card)
 // comes here. While the drivers are tried the first complaint is noted for the one line that
-// says why there is no sound; at any other time the device's state tells, and nothing is noted.
+// says why there is no sound; at any other time, or on the stream's thread (which must not
+// allocate), the device's state tells, and nothing is noted.
 static void on_alsa_error(const char* file, int line, const char* function, int err,
                           const char* format, ...) {
     (void)file;
     (void)line;
     (void)function;
     (void)err;
-    if (!noting_alsa || !alsa_complaint.empty())
+    if (!noting_alsa || !pthread_equal(pthread_self(), noting_thread) || !alsa_complaint.empty())
         return;
     char text[200];
     va_list args;
@@ -144,6 +147,7 @@ void register_sound_driver() {
     snd_lib_error_set_handler(on_alsa_error);
     stream_failure.clear();
     alsa_complaint.clear();
+    noting_thread = pthread_self();
     noting_alsa = true;
 }
 
