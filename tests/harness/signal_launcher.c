@@ -6,7 +6,7 @@
  *   SIGNAL     TERM, INT or HUP (any name kill -l knows of those three)
  *   MOMENT     "exec": the delay counts from the moment the exec succeeded;
  *              "go": from the moment a line arrives on standard input (the script sends it
- *              right after pressing a key), waited for at most TIMEOUT_S
+ *              right after pressing a key), waited for at most two minutes
  *   DELAY_US   microseconds
  *   TIMEOUT_S  seconds the program may take to end after the signal (or after the exec, when
  *              it ends before); past that it is killed and the run is a hang
@@ -34,6 +34,7 @@
 
 static const int poll_step_ms = 5;        /* how often an end is looked for */
 static const int leftover_wait_ms = 3000; /* how long the process group may take to empty */
+static const int go_wait_s = 120; /* longest wait for the go: the script's own waits are shorter */
 
 static long long now_us(void) {
     struct timespec t;
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
     long long from_us = exec_us;
     if (after_go) {
         struct pollfd in = {0, POLLIN, 0};
-        const int ready = poll(&in, 1, (int)timeout_ms);
+        const int ready = poll(&in, 1, go_wait_s * 1000);
         char line[16];
         if (ready <= 0 || read(0, line, sizeof line) <= 0) {
             kill(-pid, SIGKILL);
