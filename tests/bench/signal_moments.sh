@@ -9,6 +9,7 @@
 #   KELVO_SIGNAL_LAUNCHER=build/release/tests/signal_launcher tests/bench/signal_moments.sh
 #   KELVO_BENCH_RUNS   runs of each signal and moment (default 100)
 #   KELVO_BENCH_BUSY   busy loops beside the game (default 0)
+#   KELVO_BENCH_MOMENTS  which moments (default "exec escape")
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
@@ -19,12 +20,15 @@ runs=${KELVO_BENCH_RUNS:-100}
 busy=${KELVO_BENCH_BUSY:-0}
 [ "$busy" -eq 0 ] || start_busy_loops "$busy"
 wrong=0
-for moment in exec escape; do
+moments=${KELVO_BENCH_MOMENTS:-exec escape}
+pairs=0
+for moment in $moments; do
     span=100000
     [ "$moment" = exec ] || span=500000
     for sig in TERM INT HUP; do
         signal_moments "$sig" "$moment" "$runs" "$span" || wrong=$((wrong + 1))
+        pairs=$((pairs + 1))
     done
 done
-printf '%d of 6 signal and moment pairs had wrong ends; %d busy loops, %s cores, load %s\n' \
-    "$wrong" "$busy" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%d of %d signal and moment pairs had wrong ends; %d busy loops, %s cores, load %s\n' \
+    "$wrong" "$pairs" "$busy" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
