@@ -11,7 +11,10 @@
 #     prints each wrong run's line, then a tally "SIGNAL MOMENT: R right of COUNT (H held, D at
 #     its default, E ended before it)"; status 1 when any run was wrong
 
-SIGNAL_END_TIMEOUT=30 # seconds from the signal to the game's end
+# Seconds from the signal to the game's end. A signal held at start ends the game once it has
+# started, and on a machine at load 30 the software renderer's first set-up (Mesa's llvmpipe,
+# inside the OpenGL context's creation) alone took 20-60 s now and then.
+SIGNAL_END_TIMEOUT=90
 
 signal_run() {
     local signal=$1 moment=$2 delay=$3 go_fd="" line status=0 launcher_moment=exec
