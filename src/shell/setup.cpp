@@ -49,6 +49,7 @@ static void on_close_button() {
 // allegro_message shows a box once Allegro runs; before that it prints to standard output
 // without a line break, which would leave the text glued to the shell prompt.
 static void show_fatal_message(const char* text) {
+    release_close_signals(); // the message box is a child process: it must be stoppable
     allegro_message("%s", text);
     if (system_driver == nullptr) {
         std::fputc('\n', stdout);
@@ -56,11 +57,21 @@ static void show_fatal_message(const char* text) {
     }
 }
 
+// Right after allegro_init: ours again over Allegro's, then the close signals held back since
+// the start let through (one that came meanwhile is a close request now).
+static void take_over_signals() {
+    install_signal_handlers();
+    release_close_signals();
+}
+
 void setup() {
     srand(time(NULL));
-    // Allegro's handlers are in force from allegro_init until ours replace them right after.
+    // Ours before allegro_init too, so that the handlers it notes, and puts back at exit, are
+    // ours. The close signals are held back meanwhile; the others find Allegro's handlers in
+    // force until take_over_signals.
     remember_inherited_handlers();
-    if (!Setup::SetupProgram(true, true, true, install_signal_handlers)) {
+    install_signal_handlers();
+    if (!Setup::SetupProgram(true, true, true, take_over_signals)) {
         // The reason on a line of its own, after the message that says it failed.
         const std::string text = "Error during the program startup!\n" + Setup::FailureReason();
         show_fatal_message(text.c_str());
@@ -77,6 +88,7 @@ void setup() {
         allegro_message("Error initialising sound system\n%s\n", allegro_error);
         exit(-1);
     }
+    report_sound_driver();
     set_close_button_callback(on_close_button);
 }
 

@@ -6,15 +6,51 @@
 #include "sound_stream.h"
 #include "stream_device.h"
 
+#include <alsa/asoundlib.h>
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include <allegro/platform/aintunix.h>
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+#include <string>
 
 const int kelvo_digi_id = AL_ID('K', 'L', 'V', 'O');
 
 // Before Allegro's own drivers (which register with priority 0) for autodetection.
 static const int driver_priority = 1;
+// Set (to anything) in the environment, the stream's figures are printed at every exit, not
+// only when it ran dry or grew: for the tests and benchmarks that read them.
+static const char* const figures_variable = "KELVO_SOUND_FIGURES";
+
+// Why the game's own stream did not open (empty when it did), and ALSA's first own complaint
+// meanwhile; written on the main thread during install_sound only.
+static std::string stream_failure;
+static std::string alsa_complaint;
+static std::atomic<bool> noting_alsa{false};
+static pthread_t noting_thread; // the thread that tries the drivers (the stream's never notes)
+
+// ALSA's own error printing (a dozen lines on standard error for a machine without a card)
+// comes here. While the drivers are tried the first complaint is noted for the one line that
+// says why there is no sound; at any other time, or on the stream's thread (which must not
+// allocate), the device's state tells, and nothing is noted.
+static void on_alsa_error(const char* file, int line, const char* function, int err,
+                          const char* format, ...) {
+    (void)file;
+    (void)line;
+    (void)function;
+    (void)err;
+    if (!noting_alsa || !pthread_equal(pthread_self(), noting_thread) || !alsa_complaint.empty())
+        return;
+    char text[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    alsa_complaint = text;
+}
 
 // Mixes straight into the stream's chunk: the mixer was set up for exactly that many frames.
 static void mix_with_allegro(int16_t* out, long frames) {
@@ -63,10 +99,10 @@ static int kelvo_detect(int input) {
     const char* why = "";
     stream_silent = mixer_silent;
     if (!stream_open(make_stream_device(), mix_with_allegro, why)) {
-        std::fprintf(stderr, "kelvo: no sound stream of its own (%s); trying Allegro's drivers\n",
-                     why);
+        stream_failure = why;
         return FALSE;
     }
+    stream_failure.clear();
     return TRUE;
 }
 
@@ -91,9 +127,14 @@ static void kelvo_exit(int input) {
     if (input)
         return;
     const bool ended = stream_close();
-    char line[200];
-    stream_report(line, sizeof line);
-    std::fprintf(stderr, "kelvo: %s\n", line);
+    const StreamFigures& f = stream_figures;
+    const bool went_wrong =
+        f.growths > 0 || f.underruns_device > 0 || f.underruns_timed > 0 || f.failed;
+    if (went_wrong || std::getenv(figures_variable) != nullptr) {
+        char line[200];
+        stream_report(line, sizeof line);
+        std::fprintf(stderr, "kelvo: %s\n", line);
+    }
     // A thread left stuck in the device keeps the mixer: it may still hold its lock.
     if (ended)
         _mixer_exit();
@@ -136,4 +177,24 @@ static DIGI_DRIVER make_driver() {
 void register_sound_driver() {
     kelvo_digi_driver = make_driver();
     _unix_register_digi_driver(kelvo_digi_id, &kelvo_digi_driver, TRUE, driver_priority);
+    snd_lib_error_set_handler(on_alsa_error);
+    stream_failure.clear();
+    alsa_complaint.clear();
+    noting_thread = pthread_self();
+    noting_alsa = true;
+}
+
+void report_sound_driver() {
+    noting_alsa = false;
+    if (digi_driver == nullptr || digi_driver->id == kelvo_digi_id || stream_failure.empty())
+        return;
+    std::string why = stream_failure;
+    if (!alsa_complaint.empty())
+        why += "; ALSA: " + alsa_complaint;
+    if (digi_driver->id == DIGI_NONE)
+        std::fprintf(stderr, "kelvo: no sound device: the game plays without sound (%s)\n",
+                     why.c_str());
+    else
+        std::fprintf(stderr, "kelvo: no sound stream of its own (%s); playing through %s\n",
+                     why.c_str(), digi_driver->ascii_name);
 }

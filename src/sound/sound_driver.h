@@ -8,5 +8,12 @@
 // Allegro's id of the driver, as a `digi_card` setting would name it: "KLVO".
 extern const int kelvo_digi_id;
 
-// Puts the driver first in Allegro's list. After allegro_init, before install_sound.
+// Puts the driver first in Allegro's list, and ALSA's own error printing through the game.
+// After allegro_init, before install_sound.
 void register_sound_driver();
+// Right after install_sound: where the game's own stream did not open, one line on standard
+// error saying why and what plays instead (another of Allegro's drivers, or nothing).
+void report_sound_driver();
+
+// At exit the stream's figures (a line "kelvo: sound stream: ...") are printed only when it ran
+// dry, grew or failed, or when KELVO_SOUND_FIGURES is set in the environment.

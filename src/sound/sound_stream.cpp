@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -62,6 +64,22 @@ static long device_room = 0;                             // frames the device ho
 static long long first_start_ns = 0;                     // the clock at the device's first start
 static bool below_low = false; // queued has been below the mark since the last growth
 static bool abandoned = false; // a thread stuck in the device was left behind with it
+
+// Starts the thread with every signal blocked that is sent to the process as a whole (a close
+// request, a timer, a child's end): those are the main thread's. A fault of the thread's own
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL) still reaches the process's handler.
+static std::thread start_thread_without_signals(void (*function)()) {
+    sigset_t all, before;
+    sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        sigdelset(&all, fault);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    struct RestoreMask {
+        const sigset_t& mask;
+        ~RestoreMask() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{before}; // also when std::thread throws
+    return std::thread(function);
+}
 
 // Written once in stream_open, then only by the thread.
 static int16_t chunk[stream_chunk_frames * 2];
@@ -365,7 +383,7 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
     ended = false;
     state = PARKED;
     try {
-        worker = std::thread(run);
+        worker = start_thread_without_signals(run);
     } catch (const std::system_error&) {
         close(wake_fd);
         wake_fd = -1;

@@ -25,6 +25,7 @@ SETTLE=3          # s after a screen capture before a reading or a timed serve (
 
 range() { sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%s-%s", a, b }'; }
 
+export KELVO_SOUND_FIGURES=1 # the stream's figures at exit, read below
 pulse_start_game
 sleep "$SETTLE"
 

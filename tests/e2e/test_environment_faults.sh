@@ -68,9 +68,29 @@ no_sound_case() {
     play_a_little
     [ "$(message_count)" -eq 0 ] || fail "a message box without a sound device: $(cat "$WORK/messages.txt")"
     [ ! -e "$WORK/capture.wav" ] || fail "sound reached the capture file"
-    # The game's own stream says once why it is not there; Allegro's drivers and silence follow.
-    [ "$(grep -c '^kelvo: no sound stream of its own' "$WORK/game.err")" -eq 1 ] ||
-        fail "expected one line on the missing sound stream: $(grep '^kelvo:' "$WORK/game.err")"
+    # One line on the terminal: no sound, and why (ALSA's own complaints go through the game).
+    [ "$(wc -l <"$WORK/game.err")" -eq 1 ] &&
+        grep -q '^kelvo: no sound device: the game plays without sound (.\+)$' "$WORK/game.err" ||
+        fail "expected one line saying the game plays without sound, got: $(head -n 20 "$WORK/game.err")"
+}
+
+# ALSA's file output, nothing asked of the stream: a normal exit prints nothing. Only a stream
+# that grew or ran dry (a busy machine) tells its figures, and then they show it.
+quiet_exit_case() {
+    unset KELVO_SOUND_FIGURES
+    with_game_env start_game
+    play_a_little
+    local line
+    while IFS= read -r line; do
+        case $line in
+        "kelvo: sound stream: "*)
+            ! grep -q 'grown 0 times, .*; 0 underruns after it settled, 0 while it settled' <<<"$line" ||
+                grep -q 'the device failed' <<<"$line" ||
+                fail "the stream's figures at a normal exit, nothing wrong in them: $line"
+            ;;
+        *) fail "on standard error at a normal exit: $line" ;;
+        esac
+    done <"$WORK/game.err"
 }
 
 # The game folder read-only. Root writes through file modes, so as root the folder is mounted
@@ -115,6 +135,7 @@ run_case "no display" no_display_case unset
 run_case "a display no server answers on" no_display_case unreachable
 run_case "no sound: no ALSA configuration" no_sound_case no-config
 run_case "no sound: ALSA pointing at a missing card" no_sound_case no-card
+run_case "file output: nothing on standard error at a normal exit" quiet_exit_case
 run_case "writable folder (the probe)" writable_case
 run_case "read-only folder" read_only_case
 finish_cases

@@ -19,6 +19,7 @@ WINDOW=0.25         # seconds of stream per window when following the hum
 # rest is room for a busy one.
 HUM_AFTER_CLICK=1.5
 
+export KELVO_SOUND_FIGURES=1 # the stream's figures at exit, read below
 move_mouse "$MID_X" "$MID_Y"
 with_game_env start_game
 wait_for_window 60 >/dev/null || fail "no window"

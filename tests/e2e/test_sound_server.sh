@@ -22,6 +22,7 @@ STRIKE_OVER_HUM=3 # a strike peaks at least this many times above the hum
 MIN_STRIKES=3     # strike events heard over the rallies (each serve is one)
 SETTLE=3          # s after the arena shows before anything is measured
 
+export KELVO_SOUND_FIGURES=1 # the stream's figures at exit, read below
 pulse_start_game
 sleep "$SETTLE"
 

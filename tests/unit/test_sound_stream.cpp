@@ -487,7 +487,9 @@ struct DriverCase {
     bool device_opens;
     const char* config; // Allegro's settings, as a player's file would hold them
     int chosen;
-    int lines_on_stderr; // at start and at exit
+    bool asks_figures; // KELVO_SOUND_FIGURES set
+    bool grew;         // the queue grows once while it plays
+    const char* says;  // the one line on standard error, at start or at exit; "" for none
 };
 
 class SoundDriverTest : public ::testing::TestWithParam<DriverCase> {
@@ -534,21 +536,31 @@ TEST_P(SoundDriverTest, PicksTheDriver) {
     const DriverCase& c = GetParam();
     log_.open_fails = !c.device_opens;
     override_config_data(c.config, static_cast<int>(strlen(c.config)));
+    if (c.asks_figures)
+        setenv("KELVO_SOUND_FIGURES", "1", 1);
+    else
+        unsetenv("KELVO_SOUND_FIGURES");
     testing::internal::CaptureStderr();
     const int result = install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
+    report_sound_driver(); // as start-up does
     if (result == 0 && digi_card == kelvo_digi_id) {
         // Plays: the thread mixes through Allegro's mixer and starts the fake with a full queue.
         ASSERT_TRUE(eventually([&] {
             std::lock_guard<std::mutex> lock(log_.m);
             return !log_.at_start.empty();
         }));
+        if (c.grew)
+            stream_figures.growths++;
     }
     remove_sound();
+    unsetenv("KELVO_SOUND_FIGURES");
     override_config_data(nullptr, 0);
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(result, 0) << allegro_error;
     EXPECT_EQ(digi_card, c.chosen);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines_on_stderr) << err;
+    const std::string says = c.says;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), says.empty() ? 0 : 1) << err;
+    EXPECT_EQ(err.rfind(says, 0), 0u) << err;
 }
 
 const char no_settings[] = "";
@@ -557,12 +569,22 @@ const char player_picks_stand_in[] = "[sound]\ndigi_card = STND\n";
 INSTANTIATE_TEST_SUITE_P(
     Sound, SoundDriverTest,
     ::testing::Values(
-        // The stream first; one line at exit with its figures.
-        DriverCase{"OwnStreamFirst", true, no_settings, kelvo_digi_id, 1},
+        // The stream first; it neither ran dry nor grew: nothing at exit.
+        DriverCase{"OwnStreamFirst", true, no_settings, kelvo_digi_id, false, false, ""},
+        // Asked for, its figures at exit.
+        DriverCase{"FiguresAskedFor", true, no_settings, kelvo_digi_id, true, false,
+                   "kelvo: sound stream: queue 1024 frames"},
+        // Grown (or run dry): its figures at exit, unasked.
+        DriverCase{
+            "GrowthToldUnasked", true, no_settings, kelvo_digi_id, false, true,
+            "kelvo: sound stream: queue 1024 frames (23.2 ms), from 1024 (23.2 ms) grown 1 times"},
         // No device: one line at start, and Allegro's next driver plays.
-        DriverCase{"NoDeviceFallsBack", false, no_settings, stand_in_id, 1},
+        DriverCase{"NoDeviceFallsBack", false, no_settings, stand_in_id, false, false,
+                   "kelvo: no sound stream of its own (the fake device is missing); playing "
+                   "through stand-in"},
         // A player's own choice is not second-guessed.
-        DriverCase{"PlayersChoiceWins", true, player_picks_stand_in, stand_in_id, 0}),
+        DriverCase{"PlayersChoiceWins", true, player_picks_stand_in, stand_in_id, false, false,
+                   ""}),
     [](const ::testing::TestParamInfo<DriverCase>& i) { return i.param.name; });
 
 } // namespace
