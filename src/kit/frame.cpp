@@ -5,6 +5,7 @@
 #include "focus.h"
 #include "kit_internal.h"
 #include "setup.h"
+#include "x_events.h"
 
 #include <allegro.h>
 #include <alleggl.h>
@@ -243,6 +244,9 @@ bool kit_follow_window() {
     if (watch_display == nullptr || !window_resized())
         return false;
     follow_window_size();
+    // What was drawn before the window's buffers took their new size may not have survived
+    // it: a screen that waits must draw itself again, as after an Expose.
+    WindowEvents::redraw_asked.store(true);
     return true;
 }
 

@@ -49,7 +49,8 @@ void kit_line_width(float width);
 bool kit_open_frame(int width, int height, bool fullScreen);
 // Reads what the window system has told of the window since the last look, without waiting;
 // where its size changed, the frame follows it (drawn off screen or straight, the new box, the
-// mouse range) and true is returned: what is shown must be drawn again. On the drawing thread.
+// mouse range), a redraw is asked for (x_events.h) and true is returned: what was drawn before
+// may not have survived the window's new buffers. On the drawing thread.
 bool kit_follow_window();
 // The page flip: the frame, scaled into its box where it is drawn off screen, then shown.
 void kit_show_frame();

@@ -44,8 +44,8 @@ static void handle_input() {
 }
 
 bool WindowEvents::TakeRedrawRequest() {
-    const bool resized = kit_follow_window();
-    return redraw_asked.exchange(false) || resized;
+    kit_follow_window(); // a new size asks too
+    return redraw_asked.exchange(false);
 }
 
 bool WindowEvents::Watch() {

@@ -177,6 +177,14 @@ TEST_F(FrameInWindow, NewSizeAsksForARedrawWithoutAFlip) {
     EXPECT_FALSE(ol::WindowEvents::TakeRedrawRequest()) << "one size change, one request";
 }
 
+// The flip that finds the new size shows a frame drawn into the window's old buffers, which may
+// not have survived the new size: a waiting screen, which flips once, must draw itself again.
+TEST_F(FrameInWindow, FlipThatFindsANewSizeAsksForARedraw) {
+    ol::WindowEvents::TakeRedrawRequest();
+    ASSERT_TRUE(resize_window(640, 400)); // page flips until the kit has seen the size
+    EXPECT_TRUE(ol::WindowEvents::TakeRedrawRequest());
+}
+
 // A window minimised (unmapped) reads as the focus gone, whatever Allegro is told: openbox
 // minimises a full-screen window without a focus change the game's window hears of.
 TEST_F(FrameInWindow, UnmappedWindowReadsAsFocusGone) {
