@@ -124,7 +124,8 @@ note "$steps monkey steps in $((SECONDS - start)) s; looks: title ${seen[title]:
 expect_alive "at the end of the monkey run (seed $SEED)"
 
 note "back to play with the camera at rest"
-arena_or_game_over() { arena_shown "$1" || game_over_shown "$1"; }
+# The monkey may have left the level anywhere, and with it the arena's colour.
+arena_or_game_over() { arena_shown_at_any_level "$1" || game_over_shown "$1"; }
 not_game_over() { ! game_over_shown "$1"; }
 # new_game_from_game_over: clicks GAME OVER away. A new game keeps the view as the monkey left
 # it, so the arena may lie anywhere until keypad 5.

@@ -765,6 +765,22 @@ arena_shown() {
     [ "$n" -ge $(((NEAR_RIGHT - NEAR_LEFT) * 5 / 6)) ]
 }
 
+# arena_shown_at_any_level FILE: the near face's top edge is drawn in one colour over most of its
+# length and reaches both its corners, whatever colour the level gives the arena (red only up to
+# level 5; keypad plus held raises the level several times a second). The title picture's rows
+# are no one colour; a view panned sideways leaves a corner out.
+arena_shown_at_any_level() {
+    region_pixels "$1" "$NEAR_LEFT" "$NEAR_TOP" $((NEAR_RIGHT - NEAR_LEFT + 1)) 1 |
+        awk -v need=$(((NEAR_RIGHT - NEAR_LEFT) * 5 / 6)) -v left="$NEAR_LEFT" -v right="$NEAR_RIGHT" '
+            ($3 >= 60 || $4 >= 60 || $5 >= 60) {
+                c = int($3 / 32) "," int($4 / 32) "," int($5 / 32)
+                n[c]++
+                if (!(c in lo) || $1 < lo[c]) lo[c] = $1
+                if (!(c in hi) || $1 > hi[c]) hi[c] = $1
+            }
+            END { for (c in n) if (n[c] >= need && lo[c] <= left + 3 && hi[c] >= right - 3) exit 0; exit 1 }'
+}
+
 # depth_frame_top FILE: prints the screen y of the frame drawn at the ball's depth, read in column
 # x = 300 strictly between the near face's top edge and the far face's (rows 78..201); prints
 # nothing when that frame lies on the near or the far face (ball waiting, or at a face).
