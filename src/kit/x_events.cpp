@@ -28,8 +28,20 @@ static void note_redraw(int x, int y, int w, int h) {
 // Events the kit answers itself, before Allegro sees them. Called with events waiting; a
 // filter takes only the events it answers (XCheckIfEvent and the like) and leaves the rest
 // in the queue for Allegro.
+// A focus change with detail NotifyPointer is told to the window under the pointer while the
+// focus is the pointer's root (PointerRoot), not given to the window: openbox, minimising a
+// full-screen window, gives the focus back to the pointer's root, and the window, still under
+// the pointer an instant before it is unmapped, hears FocusIn. Allegro takes every FocusIn as
+// the focus come back, and the minimised game played on unseen.
+static Bool is_pointer_focus_note(Display*, XEvent* event, XPointer) {
+    return (event->type == FocusIn || event->type == FocusOut) &&
+           event->xfocus.detail == NotifyPointer;
+}
+
 static void filter_events(Display* display) {
-    (void)display;
+    XEvent event;
+    while (XCheckIfEvent(display, &event, is_pointer_focus_note, nullptr)) {
+    }
 }
 
 // Allegro's own handler sends an XSync, a round trip to the X server, at every call (100 times
