@@ -45,21 +45,10 @@ gone() {
 grabs_free() { "$KELVO_GRAB_PROBE" >/dev/null; }
 
 # The desktop: openbox, and a clock in the top-left corner to take the focus when asked.
-DESKTOP_PIDS=()
-stop_desktop() {
-    local pid
-    for pid in "${DESKTOP_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${DESKTOP_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-}
-trap 'status=$?; set +e; stop_game; stop_desktop; (exit "$status"); e2e_cleanup' EXIT
-background() {
-    "$@" >>"$WORK/desktop.log" 2>&1 &
-    DESKTOP_PIDS+=($!)
-    echo "$!" >>"$WORK/.pids"
-}
-background openbox --sm-disable
+stop_desktop_at_exit
+desktop_background openbox --sm-disable
 wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
-background xclock -geometry 200x200+20+20 -xrm 'XClock.input: true' # takes the focus when given
+desktop_background xclock -geometry 200x200+20+20 -xrm 'XClock.input: true' # takes the focus when given
 wait_until 20 eval '[ -n "$(xdotool search --onlyvisible --class "^XClock$" 2>/dev/null)" ]' ||
     fail "no clock window"
 OTHER=$(xdotool search --onlyvisible --class '^XClock$' | head -n 1)

@@ -27,31 +27,15 @@ END_LIMIT=3             # seconds from a close request to the end of a paused ga
 # ---------------------------------------------------------------------------------------------------
 # The desktop: openbox, and a calculator at the right that takes the focus when asked. The game's
 # window fills the screen; the calculator comes above it when it takes the focus.
-
-DESKTOP_PIDS=()
-stop_desktop() {
-    local pid
-    for pid in "${DESKTOP_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${DESKTOP_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-}
-# The game first (its window would outlive its window manager for a moment), then the desktop,
-# then the rest as lib.sh does it, which takes the script's exit status from $?.
-trap 'status=$?; set +e; stop_game; stop_desktop; (exit "$status"); e2e_cleanup' EXIT
-
-# background COMMAND...: starts a helper program of the desktop, stopped at exit.
-background() {
-    "$@" >>"$WORK/desktop.log" 2>&1 &
-    DESKTOP_PIDS+=($!)
-    echo "$!" >>"$WORK/.pids"
-}
+stop_desktop_at_exit
 
 sed 's|<applications>|<applications><application class="Kelvo"><position force="yes"><x>0</x><y>0</y></position></application>|' \
     /etc/xdg/openbox/rc.xml >"$WORK/openbox.xml"
-background openbox --sm-disable --config-file "$WORK/openbox.xml"
+desktop_background openbox --sm-disable --config-file "$WORK/openbox.xml"
 wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
 note "window manager: $(wmctrl -m | awk -F': ' '/^Name/ { print $2 }')"
 
-background xcalc -geometry +860+40
+desktop_background xcalc -geometry +860+40
 wait_until 20 eval '[ -n "$(xdotool search --onlyvisible --class "^XCalc$" 2>/dev/null)" ]' ||
     fail "no calculator window"
 OTHER=$(xdotool search --onlyvisible --class '^XCalc$' | head -n 1)

@@ -307,6 +307,33 @@ XORG
 }
 
 # ---------------------------------------------------------------------------------------------------
+# A desktop: a window manager and the windows a test opens beside the game
+
+DESKTOP_PIDS=()
+
+# desktop_background COMMAND...: starts a program of the desktop in the background (its output to
+# WORK/desktop.log), stopped at exit when stop_desktop_at_exit was called.
+desktop_background() {
+    "$@" >>"$WORK/desktop.log" 2>&1 &
+    DESKTOP_PIDS+=($!)
+    echo "$!" >>"$WORK/.pids"
+}
+
+# stop_desktop: stops the desktop's programs and waits for them.
+stop_desktop() {
+    local pid
+    for pid in "${DESKTOP_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${DESKTOP_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+}
+
+# stop_desktop_at_exit: at exit the game first (its window would outlive its window manager for
+# a moment), then the desktop, then the rest as e2e_cleanup does it, which takes the script's
+# exit status from $?.
+stop_desktop_at_exit() {
+    trap 'status=$?; set +e; stop_game; stop_desktop; (exit "$status"); e2e_cleanup' EXIT
+}
+
+# ---------------------------------------------------------------------------------------------------
 # The game process
 
 # paced: true when this run plays at 60 frames per second (KELVO_E2E_PACED).
