@@ -37,7 +37,7 @@ note "window manager: $(wmctrl -m | awk -F': ' '/^Name/ { print $2 }')"
 
 desktop_background xcalc -geometry +860+40
 wait_until 20 eval '[ -n "$(xdotool search --onlyvisible --class "^XCalc$" 2>/dev/null)" ]' ||
-    fail "no calculator window"
+    fail "no calculator window (the desktop's output: $(tail -n 5 "$WORK/desktop.log" | tr '\n' ' '); windows: $(xwininfo -root -children | tail -n +7 | tr -s ' \n' ' '))"
 OTHER=$(xdotool search --onlyvisible --class '^XCalc$' | head -n 1)
 
 # window_of_game: the game's visible window, or nothing.
