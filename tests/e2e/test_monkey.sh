@@ -124,6 +124,8 @@ note "$steps monkey steps in $((SECONDS - start)) s; looks: title ${seen[title]:
 expect_alive "at the end of the monkey run (seed $SEED)"
 
 note "back to play with the camera at rest"
+# The monkey's keypad plus may have left the level anywhere, and with it the arena's colour.
+export E2E_ARENA_ANY_LEVEL=1
 # The monkey may have left the level anywhere, and with it the arena's colour.
 arena_or_game_over() { arena_shown_at_any_level "$1" || game_over_shown "$1"; }
 not_game_over() { ! game_over_shown "$1"; }

@@ -811,9 +811,53 @@ arena_shown_at_any_level() {
 # depth_frame_top FILE: prints the screen y of the frame drawn at the ball's depth, read in column
 # x = 300 strictly between the near face's top edge and the far face's (rows 78..201); prints
 # nothing when that frame lies on the near or the far face (ball waiting, or at a face).
+# With E2E_ARENA_ANY_LEVEL set (a test that leaves the level anywhere: keypad plus held), the
+# frame is looked for in the arena's colour as the near face's top edge shows it (arena_color),
+# not in the red of the first levels; the camera must be at rest.
 depth_frame_top() {
-    red_positions "$1" $((MID_X - 100)) $((NEAR_TOP + 3)) 1 $((FAR_TOP - NEAR_TOP - 6)) |
-        awk '{ s += $1; n++ } END { if (n) printf "%d\n", s / n }'
+    local rgb=""
+    if [ -n "${E2E_ARENA_ANY_LEVEL:-}" ]; then
+        rgb=$(arena_color "$1")
+        [ -n "$rgb" ] || return 0
+    fi
+    if [ -n "$rgb" ]; then
+        # shellcheck disable=SC2086 # rgb: three numbers
+        shade_positions "$1" $rgb $((MID_X - 100)) $((NEAR_TOP + 3)) 1 $((FAR_TOP - NEAR_TOP - 6))
+    else
+        red_positions "$1" $((MID_X - 100)) $((NEAR_TOP + 3)) 1 $((FAR_TOP - NEAR_TOP - 6))
+    fi | awk '{ s += $1; n++ } END { if (n) printf "%d\n", s / n }'
+}
+
+# arena_color FILE: "R G B", the colour the near face's top edge is drawn in (its brightest pixel
+# of the one shade that covers most of it), or nothing when no shade does.
+arena_color() {
+    region_pixels "$1" "$NEAR_LEFT" "$NEAR_TOP" $((NEAR_RIGHT - NEAR_LEFT + 1)) 1 |
+        awk -v need=$(((NEAR_RIGHT - NEAR_LEFT) * 5 / 6)) '
+            { m = $3; if ($4 > m) m = $4; if ($5 > m) m = $5 }
+            m >= 60 {
+                c = int($3 / 32) "," int($4 / 32) "," int($5 / 32)
+                n[c]++
+                if (m > top[c]) { top[c] = m; rgb[c] = $3 " " $4 " " $5 }
+            }
+            END { for (c in n) if (n[c] >= need) { print rgb[c]; exit } }'
+}
+
+# shade_positions FILE R G B X Y W H: as red_positions (x for a row, H = 1; y otherwise), the
+# pixels that are a shade of (R, G, B): that colour scaled by at least 0.47, within 40 in each
+# channel (the smoothed lines of the arena at fractional positions).
+shade_positions() {
+    local axis=2
+    [ "$8" = 1 ] && axis=1
+    region_pixels "$1" "$5" "$6" "$7" "$8" |
+        awk -v a="$axis" -v r="$2" -v g="$3" -v b="$4" '
+            function abs(x) { return x < 0 ? -x : x }
+            BEGIN { top = r; if (g > top) top = g; if (b > top) top = b }
+            {
+                m = $3; if ($4 > m) m = $4; if ($5 > m) m = $5
+                k = top > 0 ? m / top : 0
+                if (k >= 0.47 && abs($3 - k * r) <= 40 && abs($4 - k * g) <= 40 && abs($5 - k * b) <= 40)
+                    print (a == 1 ? $1 : $2)
+            }'
 }
 
 # life_slots FILE: prints how many life icons the HUD shows, counting slots from the left
