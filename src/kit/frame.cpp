@@ -35,6 +35,9 @@ static bool offscreen_offered = false;
 static GLuint frame_fbo = 0, frame_color = 0, frame_depth = 0;
 static bool offscreen = false;
 
+// Full screen as last asked of the window manager (frame.h).
+static bool full_screen = false;
+
 FrameBox Frame::Fit(int windowWidth, int windowHeight, int frameWidth, int frameHeight) {
     const long long ww = windowWidth < 1 ? 1 : windowWidth;
     const long long wh = windowHeight < 1 ? 1 : windowHeight;
@@ -97,6 +100,22 @@ void Frame::Mouse(int* x, int* y) {
         return;
     }
     WindowToFrame(box, frame_w, frame_h, mx, my, x, y);
+}
+
+void Frame::WindowSizeFor(int areaWidth, int areaHeight, int frameWidth, int frameHeight,
+                          int* width, int* height) {
+    const int fw = frameWidth < 1 ? 1 : frameWidth;
+    const int fh = frameHeight < 1 ? 1 : frameHeight;
+    const int across = areaWidth / fw, down = areaHeight / fh;
+    int times = across < down ? across : down;
+    if (times < 1)
+        times = 1;
+    *width = fw * times;
+    *height = fh * times;
+}
+
+bool Frame::IsFullScreen() {
+    return watch_display != nullptr && full_screen;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -283,34 +302,101 @@ static bool manager_offers_full_screen(Display* display, Window root) {
     return found;
 }
 
-// A window the desktop's size: asked of the window manager as full screen (it picks the
-// monitor and its size), or, with none, the screen's size at its top-left corner. AllegroGL
-// makes the window of a fixed size (its minimum and maximum sizes the same), which a window
-// manager would keep: those limits go first. No mode switch, no grab, no override-redirect.
-static void fill_desktop() {
+// AllegroGL makes the window of a fixed size (its minimum and maximum sizes the same), which a
+// window manager would keep: those limits go, and the player may give the window any size.
+static void allow_any_size() {
     XSizeHints* hints = XAllocSizeHints();
-    if (hints != nullptr) {
-        long supplied = 0;
-        if (XGetWMNormalHints(watch_display, watched, hints, &supplied) == 0)
-            hints->flags = 0;
-        hints->flags &= ~(PMinSize | PMaxSize);
-        XSetWMNormalHints(watch_display, watched, hints);
-        XFree(hints);
+    if (hints == nullptr)
+        return;
+    long supplied = 0;
+    if (XGetWMNormalHints(watch_display, watched, hints, &supplied) == 0)
+        hints->flags = 0;
+    hints->flags &= ~(PMinSize | PMaxSize);
+    XSetWMNormalHints(watch_display, watched, hints);
+    XFree(hints);
+}
+
+// Asks the window manager to add or take away the window's full-screen state.
+static void ask_full_screen_state(Window root, bool on) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = watched;
+    event.xclient.message_type = XInternAtom(watch_display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+    event.xclient.data.l[1] = long(XInternAtom(watch_display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1; // asked by an application
+    XSendEvent(watch_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+}
+
+// The part of the screen a window manager leaves to windows (_NET_WORKAREA of the current
+// desktop, beside its panels); the whole screen where none says.
+static void work_area(Window root, int* x, int* y, int* w, int* h) {
+    const int screen_number = _xwin.screen;
+    *x = 0, *y = 0;
+    *w = DisplayWidth(watch_display, screen_number);
+    *h = DisplayHeight(watch_display, screen_number);
+    long desktop = 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(watch_display, root,
+                           XInternAtom(watch_display, "_NET_CURRENT_DESKTOP", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            desktop = *reinterpret_cast<const long*>(data);
+        XFree(data);
+        data = nullptr;
     }
+    if (XGetWindowProperty(watch_display, root, XInternAtom(watch_display, "_NET_WORKAREA", False),
+                           0, 4096, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        const long* area = reinterpret_cast<const long*>(data);
+        if (type == XA_CARDINAL && format == 32 && desktop >= 0 &&
+            count >= 4 * (unsigned long)(desktop + 1) && area[4 * desktop + 2] > 0 &&
+            area[4 * desktop + 3] > 0) {
+            *x = int(area[4 * desktop]), *y = int(area[4 * desktop + 1]);
+            *w = int(area[4 * desktop + 2]), *h = int(area[4 * desktop + 3]);
+        }
+        XFree(data);
+    }
+}
+
+// A window of the size that suits the desktop, centred in its work area.
+static void suit_window_to_desktop() {
+    const Window root = RootWindow(watch_display, _xwin.screen);
+    int x, y, w, h, width, height;
+    work_area(root, &x, &y, &w, &h);
+    Frame::WindowSizeFor(w, h, frame_w, frame_h, &width, &height);
+    const int left = x + (w - width) / 2, top = y + (h - height) / 2;
+    XMoveResizeWindow(watch_display, watched, left > x ? left : x, top > y ? top : y,
+                      unsigned(width), unsigned(height));
+}
+
+// From full screen back to a window: the state taken away by the window manager (which puts
+// back the window's size from before), then the size that suits the desktop; the requests
+// reach it in this order.
+static void leave_desktop() {
+    const Window root = RootWindow(watch_display, _xwin.screen);
+    if (manager_offers_full_screen(watch_display, root))
+        ask_full_screen_state(root, false);
+    suit_window_to_desktop();
+    XFlush(watch_display);
+}
+
+// A window the desktop's size: asked of the window manager as full screen (it picks the
+// monitor and its size), or, with none, the screen's size at its top-left corner. No mode
+// switch, no grab, no override-redirect.
+static void fill_desktop() {
+    allow_any_size();
     const int screen_number = _xwin.screen;
     const Window root = RootWindow(watch_display, screen_number);
     if (manager_offers_full_screen(watch_display, root)) {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = watched;
-        event.xclient.message_type = XInternAtom(watch_display, "_NET_WM_STATE", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 1; // _NET_WM_STATE_ADD
-        event.xclient.data.l[1] =
-            long(XInternAtom(watch_display, "_NET_WM_STATE_FULLSCREEN", False));
-        event.xclient.data.l[3] = 1; // asked by an application
-        XSendEvent(watch_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
+        ask_full_screen_state(root, true);
     } else {
         XMoveResizeWindow(watch_display, watched, 0, 0,
                           unsigned(DisplayWidth(watch_display, screen_number)),
@@ -342,8 +428,15 @@ bool kit_open_frame(int width, int height, bool fullScreen) {
         window_w = attributes.width, window_h = attributes.height;
         follow_window_size();
     }
-    if (!fullScreen)
+    full_screen = false;
+    if (!fullScreen) {
+        if (offscreen_offered) { // a window the player may size, opened at a size to suit
+            allow_any_size();
+            suit_window_to_desktop();
+            XFlush(watch_display);
+        }
         return true;
+    }
     if (!offscreen_offered) {
         const GLubyte* version = glGetString(GL_VERSION);
         std::fprintf(stderr,
@@ -354,7 +447,18 @@ bool kit_open_frame(int width, int height, bool fullScreen) {
         return true;
     }
     fill_desktop();
+    full_screen = true;
     return true;
+}
+
+void Frame::ToggleFullScreen() {
+    if (watch_display == nullptr || !offscreen_offered)
+        return;
+    if (full_screen)
+        leave_desktop();
+    else
+        fill_desktop();
+    full_screen = !full_screen;
 }
 
 } // namespace ol

@@ -33,6 +33,20 @@ class Frame {
 
     // The pointer in frame pixels: Allegro's mouse_x/mouse_y (window pixels) through Box().
     static void Mouse(int* x, int* y);
+
+    // The size a window opens at in a work area of that size: the largest whole multiple of
+    // the frame that fits it, the frame's own size when not even that fits.
+    static void WindowSizeFor(int areaWidth, int areaHeight, int frameWidth, int frameHeight,
+                              int* width, int* height);
+
+    // Full screen as last asked: SetupScreen's choice at first, then every ToggleFullScreen.
+    // Always false where full screen is not had (no framebuffer objects, no screen).
+    static bool IsFullScreen();
+    // Full screen becomes a window of the size WindowSizeFor gives the desktop's work area,
+    // centred in it, or the window becomes full screen again. Only asked of the window
+    // manager (or, with none, done at once); the frame follows the new size at a later page
+    // flip. Does nothing where full screen is not had.
+    static void ToggleFullScreen();
 };
 
 } // namespace ol
