@@ -36,6 +36,19 @@ class Setup {
     // starts, and the OpenGL window takes both when it is made.
     static void SetWindowNames(const char* title, const char* instance, const char* wmClass);
 
+    // Tells the desktop whose the open window is: its title as _NET_WM_NAME (UTF-8), the
+    // process (_NET_WM_PID) and the machine it runs on (WM_CLIENT_MACHINE), and that it answers
+    // the window manager's pings (_NET_WM_PING among its WM_PROTOCOLS; the answers come from
+    // WindowEvents, x_events.h, which must watch too). False when no screen is open.
+    static bool DescribeWindow(const char* title);
+
+    // Asks the driver to flip only at the display's vertical refresh, every that many
+    // refreshes (1: vertical sync; 0: as fast as drawn), through whichever of
+    // GLX_EXT_swap_control, GLX_MESA_swap_control and GLX_SGI_swap_control (which cannot ask 0)
+    // it offers. False when none is offered or no screen is open: the flips go on as the
+    // driver's default has them.
+    static bool AskSwapInterval(int interval);
+
     // The open window's icon (_NET_WM_ICON) from PNG files, one size each; relative names
     // are taken beside the executable. Files that cannot be read are left out. False when
     // none could be read or no screen is open.

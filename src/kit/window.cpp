@@ -1,4 +1,4 @@
-// The window as the desktop sees it: its title, its WM_CLASS and its icon.
+// The window as the desktop sees it: its title, its WM_CLASS, its icon, and whose it is.
 #include "setup.h"
 #include "kit_internal.h"
 
@@ -7,6 +7,10 @@
 #include <xalleg.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace ol {
@@ -57,6 +61,53 @@ bool Setup::SetWindowIcon(const char* const* files, int count) {
     XChangeProperty(display, _xwin.window, net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icons.data()),
                     static_cast<int>(icons.size()));
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+// Adds _NET_WM_PING to the protocols Allegro gave the window (WM_DELETE_WINDOW), once.
+static void add_ping_protocol(Display* display, Window window) {
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    Atom* protocols = nullptr;
+    int count = 0;
+    std::vector<Atom> list;
+    if (XGetWMProtocols(display, window, &protocols, &count) != 0 && protocols != nullptr) {
+        list.assign(protocols, protocols + count);
+        XFree(protocols);
+    }
+    for (Atom a : list)
+        if (a == ping)
+            return;
+    list.push_back(ping);
+    XSetWMProtocols(display, window, list.data(), static_cast<int>(list.size()));
+}
+
+bool Setup::DescribeWindow(const char* title) {
+    if (!IsScreenOpen() || _xwin.display == nullptr || _xwin.window == None)
+        return false;
+    // A connection of our own, as for the icon.
+    Display* display = XOpenDisplay(DisplayString(_xwin.display));
+    if (!display)
+        return false;
+    const Window window = _xwin.window;
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title), int(std::strlen(title)));
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    // The pid means something only together with the machine's name.
+    char host[HOST_NAME_MAX + 1] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') {
+        char* names[] = {host};
+        XTextProperty machine;
+        if (XStringListToTextProperty(names, 1, &machine) != 0) {
+            XSetWMClientMachine(display, window, &machine);
+            XFree(machine.value);
+        }
+    }
+    add_ping_protocol(display, window);
     XSync(display, False);
     XCloseDisplay(display);
     return true;

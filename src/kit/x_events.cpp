@@ -38,10 +38,36 @@ static Bool is_pointer_focus_note(Display*, XEvent* event, XPointer) {
            event->xfocus.detail == NotifyPointer;
 }
 
+// The atoms of the window manager's ping, interned once by Watch: the handler asks the server
+// nothing.
+static Atom wm_protocols = None, net_wm_ping = None;
+
+// A window manager asks whether the game still answers (_NET_WM_PING, sent as a WM_PROTOCOLS
+// client message): Allegro drops client messages it does not know, so the kit answers it.
+static Bool is_ping(Display*, XEvent* event, XPointer) {
+    return event->type == ClientMessage && event->xclient.message_type == wm_protocols &&
+           event->xclient.format == 32 && Atom(event->xclient.data.l[0]) == net_wm_ping &&
+           net_wm_ping != None;
+}
+
+// The answer is the message itself, sent back to the root window.
+static void answer_ping(Display* display, XEvent& event) {
+    const Window root = RootWindow(display, _xwin.screen);
+    event.xclient.window = root;
+    XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+}
+
 static void filter_events(Display* display) {
     XEvent event;
     while (XCheckIfEvent(display, &event, is_pointer_focus_note, nullptr)) {
     }
+    bool answered = false;
+    while (XCheckIfEvent(display, &event, is_ping, nullptr)) {
+        answer_ping(display, event);
+        answered = true;
+    }
+    if (answered)
+        XFlush(display);
 }
 
 // Allegro's own handler sends an XSync, a round trip to the X server, at every call (100 times
@@ -67,6 +93,10 @@ bool WindowEvents::Watch() {
     if (_xwin_window_redrawer != note_redraw) {
         allegro_gl_redrawer = _xwin_window_redrawer;
         _xwin_window_redrawer = note_redraw;
+    }
+    if (_xwin.display != nullptr) {
+        wm_protocols = XInternAtom(_xwin.display, "WM_PROTOCOLS", False);
+        net_wm_ping = XInternAtom(_xwin.display, "_NET_WM_PING", False);
     }
     _xwin_input_handler = handle_input;
     XUNLOCK();

@@ -1,6 +1,6 @@
 // The X events the kit looks at on Allegro's event thread: Allegro's input callback made to run
-// only when the X server has sent something, and the window system's requests to draw the
-// window again.
+// only when the X server has sent something, the window system's requests to draw the window
+// again, and the window manager's pings, answered there.
 #pragma once
 
 #include <atomic>
@@ -11,7 +11,8 @@ class WindowEvents {
   public:
     // Call once the screen is open (AllegroGL puts its own redrawer in place while it opens).
     // Hooks Allegro's input callback, which otherwise asks the X server a round trip every
-    // 10 ms, and its window redrawer, which AllegroGL leaves doing nothing. False when no
+    // 10 ms, and its window redrawer, which AllegroGL leaves doing nothing. From then on every
+    // _NET_WM_PING is answered on that thread, whatever the game is doing. False when no
     // screen is open.
     static bool Watch();
 

@@ -28,6 +28,8 @@ static const int screen_width = 800;  // pixels
 static const int screen_height = 600; // pixels
 static const int screen_bits = 32;    // colour depth, bits per pixel
 static const int screen_z_bits = 8;   // depth buffer, bits
+// Flips per refresh of the display: one frame a refresh, where the driver lets us ask.
+static const int swap_interval = 1;
 // 100 calls a second: 1193181 Hz timer clock / 100 (Allegro's BPS_TO_TIMER(100)).
 static const long game_tick_period = 11931;
 
@@ -80,7 +82,9 @@ void setup() {
     Setup::SetWindowNames(window_title, window_instance, window_class);
     if (Setup::SetupScreen(screen_width, screen_height, true, screen_bits, screen_z_bits, 0)) {
         Setup::SetWindowIcon(window_icons, sizeof window_icons / sizeof window_icons[0]);
-        WindowEvents::Watch(); // the waiting screens are drawn again when X asks for it
+        Setup::DescribeWindow(window_title);
+        WindowEvents::Watch(); // the waiting screens are drawn again when X asks for it; pings
+        Setup::AskSwapInterval(swap_interval); // none offered: as fast as drawn
     } else
         allegro_message("Error while trying to set graphics mode!");
     register_sound_driver(); // the game's own stream first, Allegro's drivers after it
