@@ -1,17 +1,34 @@
-// The registry of watched keys, and the keypad keys that move the camera.
+// The registry of watched keys, the keypad keys that move the camera and the keys that switch
+// between full screen and a window.
 #include "controls_manager.h"
 
+#include "../kit/frame.h"
 #include "../render/camera.h"
 #include "../timing/frame_time.h"
 #include <allegro.h>
 
 controls_manager_class input_controller;
 
-const int watched_keys[7] = {KEY_6_PAD, KEY_4_PAD, KEY_8_PAD, KEY_2_PAD, KEY_5_PAD, KEY_C, KEY_D};
+static const unsigned frame_loop_screens = in_play | in_point_pause;
+static const unsigned every_screen = on_title | in_play | in_point_pause | on_game_over;
+
+const watched_key watched_keys[11] = {
+    {KEY_6_PAD, frame_loop_screens},
+    {KEY_4_PAD, frame_loop_screens},
+    {KEY_8_PAD, frame_loop_screens},
+    {KEY_2_PAD, frame_loop_screens},
+    {KEY_5_PAD, frame_loop_screens},
+    {KEY_C, 0},
+    {KEY_D, 0},
+    {KEY_ESC, every_screen},
+    {KEY_F11, every_screen},
+    {KEY_ENTER, every_screen},
+    {KEY_ALT, every_screen},
+};
 
 void register_watched_keys() {
-    for (int k : watched_keys)
-        input_controller.add_button(k);
+    for (const watched_key& k : watched_keys)
+        input_controller.add_button(k.al_key);
 }
 
 static const float camera_step = 3.0f; // world units per frame at deltaTime 1
@@ -56,6 +73,14 @@ bool controls_manager_class::pressed(int al_key) {
     return false;
 }
 
+bool controls_manager_class::just_pressed(int al_key) {
+    for (const control_button_class& b : button)
+        if (b.key_name == al_key)
+            return b.just_pressed;
+    allegro_message("key not recognized");
+    return false;
+}
+
 // Each key is tested on its own, so opposite keys cancel out and 5 undoes the rest. The view
 // pans as fast at any frame rate: 180 units a second.
 void get_input() {
@@ -70,4 +95,21 @@ void get_input() {
         camera.y += step;
     if (input_controller.pressed(KEY_5_PAD))
         camera.set_to_origin();
+}
+
+static void toggle_full_screen() {
+    ol::Frame::ToggleFullScreen();
+}
+
+void (*switch_window_mode)() = toggle_full_screen;
+
+// The edge, not the key held: a held F11 (or its auto-repeat) switches once.
+bool get_window_keys() {
+    const bool f11 = input_controller.just_pressed(KEY_F11);
+    const bool alt_enter =
+        input_controller.just_pressed(KEY_ENTER) && input_controller.pressed(KEY_ALT);
+    if (!f11 && !alt_enter)
+        return false;
+    switch_window_mode();
+    return true;
 }

@@ -41,7 +41,8 @@ void frame_pass() {
     deltaTime = std::min(FpsCounter::GetDeltaTime(), max_time_scale);
     input_controller.update();
     get_input();
-    if (key[KEY_ESC] || close_requested)
+    get_window_keys(); // the frame follows the window's new size at a later flip
+    if (input_controller.pressed(KEY_ESC) || close_requested)
         abort_game = true; // the pass still runs to its end
     logic();
     Canvas::Fill(Rgba::BLACK, COLOR_AND_ALPHA);

@@ -9,6 +9,7 @@
 #include "../render/scene.h"
 #include "../sound/sound_effects.h"
 #include "../timing/fps_counter.h"
+#include "controls_manager.h"
 #include "globals.h"
 
 #include <allegro.h>
@@ -63,12 +64,16 @@ bool wait_for_click_or_escape(void (*redraw)()) {
         }
         was_away = away;
         if (!away) {
+            // The keys as the frame loop reads them: a key held from play into the wait (or
+            // back) makes no new edge.
+            input_controller.update();
             if (mouse_b == 0)
                 mouse_up = true;
             if ((mouse_b & 1) && mouse_up)
                 return true;
-            if (key[KEY_ESC])
+            if (input_controller.pressed(KEY_ESC))
                 return true;
+            get_window_keys(); // the screen is drawn again at its new size when asked
         }
         redraw_when_asked(redraw);
         rest_between_looks();

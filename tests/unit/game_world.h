@@ -5,6 +5,7 @@
 #include "fresh_game.h"
 #include "null_platform.h"
 #include "render/scene.h"
+#include "shell/controls_manager.h"
 #include "shell/frame_loop.h"
 #include "shell/waits.h"
 
@@ -37,6 +38,7 @@ class GameWorld : public ::testing::Test {
         reset_input();
         mixer.start();
         fresh_game();
+        register_watched_keys(); // the frame loop and the waits read keys through it
     }
 
     // Nothing held or requested is left behind for the next suite.

@@ -91,7 +91,7 @@ TEST_F(ControlsTest, RegisteringAKeyTwiceKeepsTheFirstEntry) {
     const size_t watched = sizeof watched_keys / sizeof watched_keys[0];
     ASSERT_EQ(input_controller.button.size(), watched);
     for (size_t i = 0; i < watched; ++i)
-        EXPECT_EQ(input_controller.button[i].key_name, watched_keys[i]) << "entry " << i;
+        EXPECT_EQ(input_controller.button[i].key_name, watched_keys[i].al_key) << "entry " << i;
     EXPECT_TRUE(input_controller.pressed(KEY_4_PAD)); // its sampled state was not replaced
 }
 
