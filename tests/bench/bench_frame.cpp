@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_frame: no OpenGL screen (is DISPLAY set?)\n");
         return 1;
     }
+    ol::Setup::AskSwapInterval(0); // the drawing's cost, not the display's rate
     load_resources(data);
     set_up_rally();
 

@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_startup: no OpenGL screen\n");
         return 1;
     }
+    ol::Setup::AskSwapInterval(0); // the first frames as fast as they are drawn
     mark("OpenGL screen");
     register_sound_driver();
     install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
