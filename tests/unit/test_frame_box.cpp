@@ -4,6 +4,8 @@
 
 #include "kit/frame.h"
 
+#include <string>
+
 namespace {
 
 const int frame_w = 800, frame_h = 600;
@@ -82,6 +84,34 @@ TEST(FrameBox, ReachesEveryFramePixelInOrder) {
             last = fx;
         }
         EXPECT_EQ(reached, frame_w) << window_w;
+    }
+}
+
+// The window's opening size in work areas of several desktops: the largest whole multiple of the
+// frame that fits both ways, the frame's own size when not even that fits.
+TEST(FrameBox, WindowOpensAtTheLargestWholeMultipleThatFits) {
+    struct Case {
+        int area_w, area_h, w, h;
+    };
+    const Case cases[] = {
+        {1920, 1080, 800, 600},   // full HD: twice is 1200 high, too high
+        {1920, 1050, 800, 600},   // full HD beside a panel
+        {1600, 1200, 1600, 1200}, // exactly twice
+        {1599, 1200, 800, 600},   // a pixel short of twice across
+        {2560, 1440, 1600, 1200}, // twice
+        {3840, 2160, 2400, 1800}, // 4K: three times
+        {3840, 2100, 2400, 1800}, // 4K beside a panel
+        {7680, 4320, 5600, 4200}, // 8K: seven times, the height decides
+        {800, 600, 800, 600},     // the frame's size
+        {1024, 560, 800, 600},    // too small: the frame's own size
+        {0, 0, 800, 600},         // no work area at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.area_w) + " x " + std::to_string(c.area_h));
+        int w = 0, h = 0;
+        ol::Frame::WindowSizeFor(c.area_w, c.area_h, frame_w, frame_h, &w, &h);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
     }
 }
 
