@@ -205,11 +205,13 @@ static void show_scaled() {
 // The window's size
 
 // True when the window's size has changed since the last look; reads every notification
-// queued, never waits. A window unmapped (minimised) is noted as the focus gone: a window manager
-// that minimises a full-screen window need not tell Allegro's window of a focus change, and the
-// player is away all the same. The focus coming back is told by Allegro.
-static bool window_resized() {
+// queued, never waits. moved is set when the window was configured at all (moved, say). A window
+// unmapped (minimised) is noted as the focus gone: a window manager that minimises a full-screen
+// window need not tell Allegro's window of a focus change, and the player is away all the same. The
+// focus coming back is told by Allegro.
+static bool window_resized(bool* moved) {
     bool changed = false;
+    *moved = false;
     while (XPending(watch_display) > 0) {
         XEvent event;
         XNextEvent(watch_display, &event);
@@ -220,6 +222,7 @@ static bool window_resized() {
         }
         if (event.type != ConfigureNotify || event.xconfigure.window != watched)
             continue;
+        *moved = true;
         if (event.xconfigure.width != window_w || event.xconfigure.height != window_h) {
             window_w = event.xconfigure.width;
             window_h = event.xconfigure.height;
@@ -227,6 +230,27 @@ static bool window_resized() {
         }
     }
     return changed;
+}
+
+// Allegro's X mouse, told of a new range or position, follows the pointer for a while by its
+// moves only (a "warped" spell: _xwin.mouse_warped counts it down, 1 would mean for good), warping
+// the pointer back to the window's middle and dropping the motion that comes right after a
+// warp. After the window has moved and changed size under a still pointer (full screen given or
+// taken) mouse_x/mouse_y then lag behind where the pointer is, and the paddle with them. So the
+// position is taken from the X server after each change and the spell ended at once: from then on
+// Allegro follows the pointer where it is. A range kept for good is left alone.
+static void put_mouse_under_pointer() {
+    Window root = None, child = None;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int buttons = 0;
+    const bool on_screen = XQueryPointer(watch_display, watched, &root, &child, &root_x, &root_y,
+                                         &x, &y, &buttons) != 0;
+    if (on_screen && x >= 0 && y >= 0 && x < window_w && y < window_h)
+        position_mouse(x, y);
+    XLOCK();
+    if (_xwin.mouse_warped > 1)
+        _xwin.mouse_warped = 0;
+    XUNLOCK();
 }
 
 // Where the frame goes from now on, for the window's new size: drawn straight into a window of
@@ -260,9 +284,16 @@ static void follow_window_size() {
 }
 
 bool kit_follow_window() {
-    if (watch_display == nullptr || !window_resized())
+    if (watch_display == nullptr)
         return false;
+    bool moved = false;
+    if (!window_resized(&moved)) {
+        if (moved) // the same size in another place: the pointer is elsewhere in it
+            put_mouse_under_pointer();
+        return false;
+    }
     follow_window_size();
+    put_mouse_under_pointer();
     // What was drawn before the window's buffers took their new size may not have survived
     // it: a screen that waits must draw itself again, as after an Expose.
     WindowEvents::redraw_asked.store(true);
@@ -303,7 +334,9 @@ static bool manager_offers_full_screen(Display* display, Window root) {
 }
 
 // AllegroGL makes the window of a fixed size (its minimum and maximum sizes the same), which a
-// window manager would keep: those limits go, and the player may give the window any size.
+// window manager would keep: those limits go, and the player may give the window any size. The
+// base size goes too: without a minimum a window manager takes the base size for one (openbox
+// does).
 static void allow_any_size() {
     XSizeHints* hints = XAllocSizeHints();
     if (hints == nullptr)
@@ -311,7 +344,7 @@ static void allow_any_size() {
     long supplied = 0;
     if (XGetWMNormalHints(watch_display, watched, hints, &supplied) == 0)
         hints->flags = 0;
-    hints->flags &= ~(PMinSize | PMaxSize);
+    hints->flags &= ~(PMinSize | PMaxSize | PBaseSize);
     XSetWMNormalHints(watch_display, watched, hints);
     XFree(hints);
 }
