@@ -81,9 +81,21 @@ static void handle_input() {
     _xwin_private_handle_input();
 }
 
+// Looks after a change of the window's size at which the screen is drawn again once more. The
+// first drawing after the change may still go to the window's buffers of the old size (the
+// renderer learns of the new one at a page flip), and a waiting screen draws nothing else.
+static const int redraws_after_resize = 2;
+static int resize_redraws_left = 0; // on the drawing thread
+
 bool WindowEvents::TakeRedrawRequest() {
-    kit_follow_window(); // a new size asks too
-    return redraw_asked.exchange(false);
+    if (kit_follow_window()) // a new size asks too
+        resize_redraws_left = redraws_after_resize;
+    const bool asked = redraw_asked.exchange(false);
+    if (!asked && resize_redraws_left > 0) {
+        resize_redraws_left--;
+        return true;
+    }
+    return asked;
 }
 
 bool WindowEvents::Watch() {

@@ -156,7 +156,7 @@ namespace {
 // A waiting screen flips only when asked to: a window made larger (full screen given by the
 // window manager) asks for the frame to be drawn again into its new box, with no flip between.
 // The Expose that X sends for the grown window comes on Allegro's connection, the new size on
-// the kit's own, in either order: the size alone must ask.
+// the kit's own, in either order: the size alone must ask, for a few looks and then no more.
 TEST_F(FrameInWindow, NewSizeAsksForARedrawWithoutAFlip) {
     ol::WindowEvents::TakeRedrawRequest(); // whatever was asked before
     Display* display = XOpenDisplay(DisplayString(_xwin.display));
@@ -174,7 +174,12 @@ TEST_F(FrameInWindow, NewSizeAsksForARedrawWithoutAFlip) {
     EXPECT_EQ(ol::Frame::WindowWidth(), 640);
     EXPECT_EQ(ol::Frame::WindowHeight(), 400);
     EXPECT_TRUE(ol::Frame::DrawnOffScreen());
-    EXPECT_FALSE(ol::WindowEvents::TakeRedrawRequest()) << "one size change, one request";
+    // A few looks more draw it again (the first drawing may still go to the old buffers), then
+    // the one size change asks no more.
+    int more = 0;
+    while (more < 10 && ol::WindowEvents::TakeRedrawRequest())
+        more++;
+    EXPECT_LE(more, 3) << "one size change keeps asking";
 }
 
 // The flip that finds the new size shows a frame drawn into the window's old buffers, which may
