@@ -1,7 +1,7 @@
 // One pass of the frame loop, which main runs until a quit flag is set.
 #pragma once
 
-// The frame-rate counter's time scale, the watched keys and the camera keys, Escape, one
+// The frame-rate counter's time scale, the watched keys, the camera and window keys, Escape, one
 // logic step, the back buffer cleared, finish_frame, the frame shown. While the game must
 // stand still (the window has lost the focus or is minimised: shell/waits.h) the pass is the
 // pause instead: it returns once the game may go on or a close is requested, having changed

@@ -8,9 +8,10 @@
 extern void (*show_back_buffer)();
 
 // Waits, resting 10 ms between looks, for a fresh left click (after all buttons were up) or
-// Escape: true then. False when a close request ended the wait. Calls redraw (when given)
-// when the window system asks for the window to be drawn again (kit/x_events.h), never on a
-// timer; it draws the whole screen and shows it. While the game stands
+// Escape: true then. Each look samples the key registry (shell/controls_manager.h), so F11 and
+// Alt+Enter switch between full screen and a window meanwhile. False when a close request ended the
+// wait. Calls redraw (when given) when the window system asks for the window to be drawn again
+// (kit/x_events.h), never on a timer; it draws the whole screen and shows it. While the game stands
 // still (must_stand_still) the hum is silent and a click only brings the player back; when
 // it goes on, the click latch closes, so the click that brought the focus (or the player)
 // back does not count.
