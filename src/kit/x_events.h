@@ -21,7 +21,8 @@ class WindowEvents {
     // (shown again after being minimised) or grew, all of which X tells by Expose. OpenGL keeps
     // nothing of a covered window, so the frame shown last must be shown again. True too when
     // the window changed size since the last look (full screen given or taken by the window
-    // manager): the frame follows the new size here, and must be drawn again into it. The
+    // manager): the frame follows the new size here, and must be drawn again into it (and at
+    // the next two looks, as the first drawing may still go to the old buffers). The
     // Expose of a window that grew and the size change come on different connections, in
     // either order. On the drawing thread.
     static bool TakeRedrawRequest();
