@@ -12,7 +12,7 @@ controls_manager_class input_controller;
 static const unsigned frame_loop_screens = in_play | in_point_pause;
 static const unsigned every_screen = on_title | in_play | in_point_pause | on_game_over;
 
-const watched_key watched_keys[11] = {
+constexpr watched_key watched_keys[] = {
     {KEY_6_PAD, frame_loop_screens},
     {KEY_4_PAD, frame_loop_screens},
     {KEY_8_PAD, frame_loop_screens},
@@ -25,6 +25,9 @@ const watched_key watched_keys[11] = {
     {KEY_ENTER, every_screen},
     {KEY_ALT, every_screen},
 };
+// The header gives the length: a table shorter than that would end in entries of key 0.
+static_assert(watched_keys[sizeof watched_keys / sizeof watched_keys[0] - 1].al_key != 0,
+              "the table is shorter than its declared length");
 
 void register_watched_keys() {
     for (const watched_key& k : watched_keys)
