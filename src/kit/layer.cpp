@@ -7,8 +7,8 @@
 // else are drawn from the texture over it, unblended, the texels as they stand: byte for byte
 // the layer. The rectangles are found once per drawing, from the layer read back. (Drawn
 // instead as rectangles of one colour each, flat and unblended, the game's layer took 54 of
-// them and cost more than the 16 textured ones; rectangles widened to whole 4 x 4 blocks cost
-// more too.)
+// them: 1.33 M instructions a frame against 1.05 M for the 16 textured ones, the CPU time the
+// same within the noise; rectangles widened to whole 4 x 4 blocks cost more.)
 #include "layer.h"
 #include "kit_internal.h"
 #include "setup.h"
