@@ -9,10 +9,10 @@
 //   LP_NUM_THREADS=0 valgrind --tool=callgrind --toggle-collect='run(Loop&, int, int)'
 // the instruction counts are those of the measured frames, warm-up excluded, with the
 // software renderer's own drawing done on this thread.
-// "paced" runs the bare loop and the game's frame for that many seconds each (default 5), in
-// turns, and prints the CPU each used (every thread of the process): with the frame pacer
-// preloaded (LD_PRELOAD=build/test/tests/libframe_pacer.so) that is the CPU at a 60 Hz display.
-// Every loop asks for a swap interval of 0 first, whatever the kit asked at start-up.
+// "paced" runs the bare loop, the game's frame and the frame drawn whole for that many seconds
+// each (default 5), in turns, and prints the CPU each used (every thread of the process): with the
+// frame pacer preloaded (LD_PRELOAD=build/test/tests/libframe_pacer.so) that is the CPU at a 60 Hz
+// display. Every loop asks for a swap interval of 0 first, whatever the kit asked at start-up.
 #include "fresh_game.h"
 #include "game/ball.h"
 #include "game/paddle.h"
@@ -227,17 +227,19 @@ static double median_to_bare(const Loop& loop, const Loop& bare) {
     return (ratios[(ROUNDS - 1) / 2] + ratios[ROUNDS / 2]) / 2;
 }
 
-// The bare loop and the game's frame for the given seconds each, in turns, and the CPU each
-// used over that time.
+// The bare loop, the game's frame and the same drawn whole for the given seconds each, in
+// turns, and the CPU each used over that time.
 static int run_paced(double seconds) {
     Loop bare = {"bare", "bare clear + flip", frame_bare, {}, 0};
     Loop full = {"full", "full rally frame", frame_full, {}, 0};
-    Loop* loops[] = {&bare, &full};
-    int frames[2] = {0, 0};
+    Loop whole = {"whole", "same, drawn whole", frame_whole, {}, 0};
+    Loop* loops[] = {&bare, &full, &whole};
+    const int count = sizeof loops / sizeof loops[0];
+    int frames[count] = {};
     for (Loop* loop : loops)
         warm_up(*loop, 30);
     for (int r = 0; r < PACED_ROUNDS; r++)
-        for (int l = 0; l < 2; l++) {
+        for (int l = 0; l < count; l++) {
             Loop& loop = *loops[l];
             const Clock::time_point end =
                 Clock::now() +
@@ -252,10 +254,10 @@ static int run_paced(double seconds) {
             printf("round %d %-18s %6d frames in %.1f s, cpu %.3f s\n", r + 1, loop.name, i,
                    seconds, cpu);
         }
-    printf("cpu per %.1f s: bare %.3f s, full %.3f s; full / bare %.2f; %.1f and %.1f frames/s\n",
-           seconds, bare.cpu_seconds / PACED_ROUNDS, full.cpu_seconds / PACED_ROUNDS,
-           full.cpu_seconds / bare.cpu_seconds, frames[0] / (seconds * PACED_ROUNDS),
-           frames[1] / (seconds * PACED_ROUNDS));
+    for (int l = 0; l < count; l++)
+        printf("%-18s cpu per %.1f s %.3f s, %.2f of the bare loop's, %.1f frames/s\n",
+               loops[l]->name, seconds, loops[l]->cpu_seconds / PACED_ROUNDS,
+               loops[l]->cpu_seconds / bare.cpu_seconds, frames[l] / (seconds * PACED_ROUNDS));
     return 0;
 }
 
