@@ -12,6 +12,7 @@
 #include "game/rules.h"
 #include "render/arena.h"
 #include "render/camera.h"
+#include "render/fonts.h"
 #include "render/scene.h"
 #include "render/static_layer.h"
 
@@ -243,6 +244,30 @@ TEST_F(StaticLayer, FollowsTheFrameIntoAndOutOfTheFramebufferObject) {
     ASSERT_FALSE(ol::Frame::DrawnOffScreen());
     const std::vector<uint8_t> whole_straight = cleared_and_drawn_whole();
     EXPECT_EQ(first_difference(started_from_the_layer(), whole_straight), "") << "straight";
+}
+
+} // namespace
+
+namespace {
+
+// A screen opened anew (a new OpenGL context) holds no layer: the first frame draws it again,
+// and the frame is still the one drawn whole. The fonts and pictures are reloaded for the new
+// context, as the tests after this one expect them.
+TEST_F(StaticLayer, ScreenOpenedAnewDrawsTheLayerAgain) {
+    ball.waiting_for_serve = false;
+    ball.z = -400, ball.x = -60, ball.y = 35;
+    started_from_the_layer();
+    ASSERT_TRUE(ol::Layer::Ready());
+    ASSERT_TRUE(ol::Setup::SetupScreen(800, 600, true, 32, 8, 0));
+    // The old context's textures went with it.
+    LargeFont.Load(data_file("fonts/scifi2k2.ttf").c_str(), font_size, font_size, ol::Rgba::WHITE,
+                   0, true);
+    load_play_screen_assets();
+    EXPECT_FALSE(ol::Layer::Ready());
+    const long before = ol::Layer::Redraws();
+    const std::vector<uint8_t> layered = started_from_the_layer();
+    EXPECT_EQ(ol::Layer::Redraws() - before, 1);
+    EXPECT_EQ(first_difference(layered, cleared_and_drawn_whole()), "");
 }
 
 } // namespace
