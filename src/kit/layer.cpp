@@ -8,7 +8,10 @@
 // the layer. The rectangles are found once per drawing, from the layer read back. (Drawn
 // instead as rectangles of one colour each, flat and unblended, the game's layer took 54 of
 // them: 1.33 M instructions a frame against 1.05 M for the 16 textured ones, the CPU time the
-// same within the noise; rectangles widened to whole 4 x 4 blocks cost more.)
+// same within the noise; rectangles widened to whole 4 x 4 blocks cost more. Where the frame is
+// drawn into its own framebuffer object, a whole copy of the layer into it, fast as it is by
+// the clock, counted 1.27 M instructions over a clear's, as many as drawing the faces anew, so
+// the same rectangles serve there too.)
 #include "layer.h"
 #include "kit_internal.h"
 #include "setup.h"
