@@ -93,6 +93,10 @@ bool Frame::DrawnOffScreen() {
     return offscreen;
 }
 
+unsigned kit_frame_target() {
+    return offscreen ? frame_fbo : 0;
+}
+
 void Frame::Mouse(int* x, int* y) {
     const int mx = mouse_x, my = mouse_y;
     if (watch_display == nullptr) { // no screen: nothing to map through
@@ -445,6 +449,7 @@ bool kit_open_frame(int width, int height, bool fullScreen) {
     offscreen = false;
     frame_fbo = frame_color = frame_depth = 0; // a context made anew holds none of the old ones
     offscreen_offered = allegro_gl_extensions_GL.ARB_framebuffer_object != 0;
+    kit_forget_layer();
     if (watch_display != nullptr)
         XCloseDisplay(watch_display);
     watch_display = nullptr;

@@ -54,5 +54,11 @@ bool kit_open_frame(int width, int height, bool fullScreen);
 bool kit_follow_window();
 // The page flip: the frame, scaled into its box where it is drawn off screen, then shown.
 void kit_show_frame();
+// The framebuffer the frame is drawn into now: the frame's own object while it is drawn off
+// screen, 0 (the window's back buffer) otherwise.
+unsigned kit_frame_target();
+
+// For a context made anew (kit_open_frame): the layer (layer.h) is gone with the old one.
+void kit_forget_layer();
 
 } // namespace ol

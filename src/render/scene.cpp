@@ -9,6 +9,7 @@
 #include "arena.h"
 #include "fonts.h"
 #include "pictures.h"
+#include "static_layer.h"
 
 #include <allegro.h>
 #include <cstdio>
@@ -109,10 +110,15 @@ void save_screenshot() {
     screen_image.UnloadFromGPU();
 }
 
-// The world from back to front and the heads-up display.
+// The world from back to front and the heads-up display, over the whole frame: it starts from
+// the layer of what does not move, which takes the place of the clear.
 void draw_world_and_hud() {
     update_arena_color(); // the level's colour, whatever step or wait changed the level last
-    arena.draw();
+    draw_static_layer();  // black, the near and far faces
+    draw_moving_world_and_hud();
+}
+
+void draw_moving_world_and_hud() {
     // The frame through the ball shows its depth. Where it coincides with a face (the waiting
     // ball lies on the near one) that face is already drawn: drawing it again would only
     // darken the smoothed fringes and cost a dozen lines.
@@ -142,9 +148,8 @@ void draw_screen() {
 }
 
 // The frame as the game stood, without the paddles' colour toggle, and the sign in the HUD's
-// font where GAME OVER stands.
+// font where GAME OVER stands; over the whole frame, like the frame of a pass.
 void draw_paused_screen() {
-    ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
     draw_world_and_hud();
     if (win_lose_counter > 0)
         draw_point_message();

@@ -5,11 +5,17 @@
 #include "../kit/ol.h"
 #include <string>
 
-// The frame of a pass: the paddles' colours swapped, the world from back to front, the HUD,
-// and the message after a point while its pause lasts. Changes nothing of the game.
+// The frame of a pass, over the whole frame (nothing needs clearing first): the paddles'
+// colours swapped, the world from back to front starting from the layer of what does not
+// move (render/static_layer.h), the HUD, and the message after a point while its pause lasts.
+// Changes nothing of the game.
 void draw_screen();
-// The world and the HUD alone, as the first frame of a new game is drawn after GAME OVER.
+// The world and the HUD alone, over the whole frame, as the first frame of a new game is drawn
+// after GAME OVER.
 void draw_world_and_hud();
+// What draw_world_and_hud draws over the layer: the frame through the ball, the paddles and the
+// ball, the HUD above them.
+void draw_moving_world_and_hud();
 void draw_hud();
 // The GAME OVER screen on black: the words and the HUD.
 void draw_game_over_screen();

@@ -45,7 +45,6 @@ void frame_pass() {
     if (input_controller.pressed(KEY_ESC) || close_requested)
         abort_game = true; // the pass still runs to its end
     logic();
-    Canvas::Fill(Rgba::BLACK, COLOR_AND_ALPHA);
-    finish_frame();
+    finish_frame(); // starts from the layer of what does not move: no clear before it
     show_back_buffer();
 }

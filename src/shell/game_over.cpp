@@ -26,8 +26,7 @@ bool game_over_flow() {
     start_new_game();
 
     // The buffer the GAME OVER screen leaves behind holds nothing of the new game, so its
-    // first frame is drawn afresh before the frame loop shows it.
-    ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
+    // first frame is drawn afresh, over the whole frame, before the frame loop shows it.
     draw_world_and_hud();
     return true;
 }

@@ -1,11 +1,18 @@
-// Frame cost on the real screen: the bare clear-and-flip loop against the full frame of a
-// rally in flight, in the same run, and a breakdown of the frame by part.
+// Frame cost on the real screen: the bare clear-and-flip loop against the game's own frame of a
+// rally in flight (draw_screen, which starts from the layer of what does not move), in the same
+// run, taking turns; the same frame drawn whole after a clear, as before the layer; and the
+// frame by part.
 //   bench_frame [frames] [data folder] [loop]
+//   bench_frame paced [seconds] [data folder]
 // Run it on a display, e.g. tests/harness/with-xvfb.sh build/test/tests/bench_frame. Naming one
 // loop (e.g. "full") runs only that one, for a profiler: under
 //   LP_NUM_THREADS=0 valgrind --tool=callgrind --toggle-collect='run(Loop&, int, int)'
 // the instruction counts are those of the measured frames, warm-up excluded, with the
 // software renderer's own drawing done on this thread.
+// "paced" runs the bare loop, the game's frame and the frame drawn whole for that many seconds
+// each (default 5), in turns, and prints the CPU each used (every thread of the process): with the
+// frame pacer preloaded (LD_PRELOAD=build/test/tests/libframe_pacer.so) that is the CPU at a 60 Hz
+// display. Every loop asks for a swap interval of 0 first, whatever the kit asked at start-up.
 #include "fresh_game.h"
 #include "game/ball.h"
 #include "game/paddle.h"
@@ -13,9 +20,10 @@
 #include "kit/ol.h"
 #include "render/arena.h"
 #include "render/camera.h"
-#include "render/scene.h"
 #include "render/fonts.h"
 #include "render/pictures.h"
+#include "render/scene.h"
+#include "render/static_layer.h"
 
 #include <allegro.h>
 #include <alleggl.h>
@@ -29,6 +37,8 @@
 
 static const int DEFAULT_FRAMES = 2000;
 static const int ROUNDS = 8; // the loops take turns, so a noisy moment hits all alike
+static const double DEFAULT_PACED_SECONDS = 5;
+static const int PACED_ROUNDS = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,27 +89,50 @@ static void frame_bare(int) {
     ol::Canvas::Refresh();
 }
 
+// The game's frame, as the frame loop draws and shows it: no clear before it.
 static void frame_full(int i) {
     advance_ball(i);
-    ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
     draw_screen();
+    ol::Canvas::Refresh();
+}
+
+// The same frame drawn whole, as before the layer: the clear, both faces, the rest.
+static void frame_whole(int i) {
+    advance_ball(i);
+    player.swap_colors();
+    enemy.swap_colors();
+    update_arena_color();
+    ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
+    arena.draw();
+    draw_moving_world_and_hud();
     ol::Canvas::Refresh();
 }
 
 // The ball waiting on the player's paddle before a serve.
 static void frame_waiting(int) {
     ball.x = player.x, ball.y = player.y, ball.z = 0;
-    ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
     draw_screen();
     ol::Canvas::Refresh();
 }
 
-// The parts of the frame one at a time, each over a cleared screen.
-static void frame_arena(int i) {
+// The parts of the frame one at a time: the layer laid down (in place of the clear), and the
+// others each over a cleared screen.
+static void frame_layer(int) {
+    update_arena_color();
+    draw_static_layer();
+    ol::Canvas::Refresh();
+}
+
+static void frame_depth(int i) {
     advance_ball(i);
     ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
-    arena.draw();
     arena.draw_frame(ball.z);
+    ol::Canvas::Refresh();
+}
+
+static void frame_faces(int) {
+    ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
+    arena.draw();
     ol::Canvas::Refresh();
 }
 
@@ -165,12 +198,52 @@ static double median_to_bare(const Loop& loop, const Loop& bare) {
     return (ratios[(ROUNDS - 1) / 2] + ratios[ROUNDS / 2]) / 2;
 }
 
+// The bare loop, the game's frame and the same drawn whole for the given seconds each, in
+// turns, and the CPU each used over that time.
+static int run_paced(double seconds) {
+    Loop bare = {"bare", "bare clear + flip", frame_bare, {}, 0};
+    Loop full = {"full", "full rally frame", frame_full, {}, 0};
+    Loop whole = {"whole", "same, drawn whole", frame_whole, {}, 0};
+    Loop* loops[] = {&bare, &full, &whole};
+    const int count = sizeof loops / sizeof loops[0];
+    int frames[count] = {};
+    for (Loop* loop : loops)
+        warm_up(*loop, 30);
+    for (int r = 0; r < PACED_ROUNDS; r++)
+        for (int l = 0; l < count; l++) {
+            Loop& loop = *loops[l];
+            const Clock::time_point end =
+                Clock::now() +
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+            const double cpu_start = process_cpu_seconds();
+            int i = 0;
+            while (Clock::now() < end)
+                loop.frame(i++);
+            const double cpu = process_cpu_seconds() - cpu_start;
+            loop.cpu_seconds += cpu;
+            frames[l] += i;
+            printf("round %d %-18s %6d frames in %.1f s, cpu %.3f s\n", r + 1, loop.name, i,
+                   seconds, cpu);
+        }
+    for (int l = 0; l < count; l++)
+        printf("%-18s cpu per %.1f s %.3f s, %.2f of the bare loop's, %.1f frames/s\n",
+               loops[l]->name, seconds, loops[l]->cpu_seconds / PACED_ROUNDS,
+               loops[l]->cpu_seconds / bare.cpu_seconds, frames[l] / (seconds * PACED_ROUNDS));
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? atoi(argv[1]) : DEFAULT_FRAMES;
-    const std::string data = argc > 2 ? argv[2] : default_data_folder();
-    const std::string only = argc > 3 ? argv[3] : "";
-    if (frames <= 0) {
-        fprintf(stderr, "usage: %s [frames] [data folder] [loop]\n", argv[0]);
+    const bool paced = argc > 1 && std::string(argv[1]) == "paced";
+    const double paced_seconds =
+        paced && argc > 2 ? atof(argv[2]) : (paced ? DEFAULT_PACED_SECONDS : 0);
+    const int frames = paced ? 1 : argc > 1 ? atoi(argv[1]) : DEFAULT_FRAMES;
+    const std::string data = argc > 2 + paced ? argv[2 + paced] : default_data_folder();
+    const std::string only = !paced && argc > 3 ? argv[3] : "";
+    if (frames <= 0 || (paced && paced_seconds <= 0)) {
+        fprintf(
+            stderr,
+            "usage: %s [frames] [data folder] [loop]\n       %s paced [seconds] [data folder]\n",
+            argv[0], argv[0]);
         return 2;
     }
     if (!ol::Setup::SetupProgram(true, true, true) ||
@@ -178,16 +251,26 @@ int main(int argc, char** argv) {
         fprintf(stderr, "bench_frame: no OpenGL screen (is DISPLAY set?)\n");
         return 1;
     }
-    ol::Setup::AskSwapInterval(0); // the drawing's cost, not the display's rate
+    // the drawing's cost, not the display's rate
+    const char* swap_control =
+        ol::Setup::AskSwapInterval(0) ? "swap control offered" : "no swap control offered";
     load_resources(data);
     set_up_rally();
+    if (paced) {
+        printf("paced run, swap interval 0 asked (%s), %s\n", swap_control,
+               (const char*)glGetString(GL_RENDERER));
+        return run_paced(paced_seconds);
+    }
 
     Loop loops[] = {{"bare", "bare clear + flip", frame_bare, {}, 0},
                     {"full", "full rally frame", frame_full, {}, 0},
+                    {"whole", "same, drawn whole", frame_whole, {}, 0},
                     {"waiting", "ball waiting to serve", frame_waiting, {}, 0},
-                    {"arena", "  arena, 3 frames", frame_arena, {}, 0},
+                    {"layer", "  layer laid down", frame_layer, {}, 0},
+                    {"depth", "  depth frame", frame_depth, {}, 0},
                     {"objects", "  paddles + ball", frame_objects, {}, 0},
-                    {"hud", "  heads-up display", frame_hud, {}, 0}};
+                    {"hud", "  heads-up display", frame_hud, {}, 0},
+                    {"faces", "  (faces drawn anew)", frame_faces, {}, 0}};
     bool known = only.empty();
     for (const Loop& loop : loops)
         known = known || only == loop.key;
@@ -212,8 +295,8 @@ int main(int argc, char** argv) {
     const int total = per_round * ROUNDS;
     const Loop& bare = loops[0];
     const double bare_cpu = bare.cpu_seconds / total;
-    printf("%d frames each in %d rounds, 800 x 600, %s\n", total, ROUNDS,
-           (const char*)glGetString(GL_RENDERER));
+    printf("%d frames each in %d rounds, 800 x 600, %s, swap interval 0 asked (%s)\n", total,
+           ROUNDS, (const char*)glGetString(GL_RENDERER), swap_control);
     printf("%-22s %10s %9s %10s %13s\n", "", "frames/s", "to bare", "cpu ms/fr", "cpu over bare");
     for (const Loop& loop : loops) {
         const double cpu = loop.cpu_seconds / total;
@@ -224,5 +307,6 @@ int main(int argc, char** argv) {
     // On a shared machine the wall clock also counts other programs' turns; the process's own
     // CPU time does not, so compare the frames by it when the two disagree.
     printf("bare cpu / full cpu:    %.3f\n", bare.cpu_seconds / loops[1].cpu_seconds);
+    printf("layer redrawn %ld times in all the runs\n", ol::Layer::Redraws());
     return 0;
 }
