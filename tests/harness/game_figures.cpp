@@ -1,0 +1,29 @@
+// The game's own figures for the end-to-end harness, worked out by the game's code: the arena's
+// faces as drawn on its 800 x 600 frame with the camera at rest, and the sound stream's rate.
+// The harness reads them at start (lib.sh), so a changed value reaches every script.
+//
+// Usage: game_figures   Prints NAME=VALUE lines, one figure each, for the shell to read.
+#include "game/arena_size.h"
+#include "render/camera.h"
+#include "render/drawing_primitives.h"
+#include "sound/sound_stream.h"
+
+#include <cmath>
+#include <cstdio>
+
+// Half the width and the height of the arena's face at depth z, pixels on the frame, to the
+// nearest pixel. The projection puts the middle of the frame at x 0, y 0 at every depth.
+static void print_face(const char* name, float z) {
+    const float half_w = get_point_x(arena_width / 2, 0, z) - get_point_x(0, 0, z);
+    const float half_h = get_point_y(0, -arena_height / 2, z) - get_point_y(0, 0, z);
+    std::printf("%s_HALF_W=%ld %s_HALF_H=%ld\n", name, std::lround(half_w), name,
+                std::lround(-half_h));
+}
+
+int main() {
+    camera.set_to_origin();
+    print_face("NEAR", 0);
+    print_face("FAR", arena_depth);
+    std::printf("STREAM_RATE=%d\n", stream_rate);
+    return 0;
+}
