@@ -1,5 +1,6 @@
 // The game's own figures for the end-to-end harness, worked out by the game's code: the arena's
-// faces as drawn on its 800 x 600 frame with the camera at rest, and the sound stream's rate.
+// faces as drawn on its 800 x 600 frame with the camera at rest, the far face's scale, and the
+// sound stream's rate.
 // The harness reads them at start (lib.sh), so a changed value reaches every script.
 //
 // Usage: game_figures   Prints NAME=VALUE lines, one figure each, for the shell to read.
@@ -24,6 +25,11 @@ int main() {
     camera.set_to_origin();
     print_face("NEAR", 0);
     print_face("FAR", arena_depth);
+    // How much smaller than at the near face a length at the far face is drawn (a pan of the
+    // camera moves the far face by this share of the near face's move).
+    const float far_scale = (get_point_x(1, 0, arena_depth) - get_point_x(0, 0, arena_depth)) /
+                            (get_point_x(1, 0, 0) - get_point_x(0, 0, 0));
+    std::printf("FAR_SCALE=%.6f\n", far_scale);
     std::printf("STREAM_RATE=%d\n", stream_rate);
     return 0;
 }
