@@ -57,7 +57,7 @@ MID_X=$((SCREEN_W / 2)) MID_Y=$((SCREEN_H / 2))
 # of the arena's faces about the middle, to the nearest pixel (NEAR_HALF_W, NEAR_HALF_H,
 # FAR_HALF_W, FAR_HALF_H; the near one at one pixel per world unit, its three-line frame drawn
 # just outside it), the far face's scale against the near one (FAR_SCALE) and the sound stream's
-# rate (STREAM_RATE, frames a second).
+# rate (STREAM_RATE, frames a second) and the frames its queue starts with (STREAM_QUEUE_START).
 KELVO_GAME_FIGURES=${KELVO_GAME_FIGURES:-${KELVO_GAME_DIR:-.}/../tests/game_figures}
 if ! E2E_GAME_FIGURES=$("$KELVO_GAME_FIGURES"); then
     printf '[%s] FAIL: no game figures from KELVO_GAME_FIGURES (%s)\n' "$(basename "$0" .sh)" \
