@@ -9,7 +9,7 @@ const float start_difficulty = 0.024f; // difficulty_level at the start of a gam
 const float follow_factor = 3;         // the computer's follow share per frame, per difficulty
 
 // --- Live for the whole run; reset by set_values_to_default() at each new game ------------
-extern float difficulty_level; // start_difficulty at the start; +0.001 per point won
+extern float difficulty_level; // start_difficulty at first; + difficulty_step a point won
 extern float player_score;
 extern float player_lives;      // the game ends when it is below 0
 extern float win_lose_counter;  // pause after a point, frames at deltaTime 1
