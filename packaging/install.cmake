@@ -37,10 +37,31 @@ string(FIND "${play}" "\n\n" play_end)
 string(SUBSTRING "${play}" 0 ${play_end} PLAY_FONT_TERMS)
 configure_file(${PACKAGING_DIR}/copyright.in ${PACKAGING_OUT}/copyright @ONLY)
 
+# The game's description, written once in description.txt (paragraphs of lines under 80
+# characters, a blank line between them, plain words) and put into the manual page, the
+# AppStream metadata and the package's description; the README's copy is checked against it
+# (tests/install/test_description.sh).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PACKAGING_DIR}/description.txt)
+file(READ ${PACKAGING_DIR}/description.txt description)
+string(STRIP "${description}" description)
+if(description MATCHES "[<>&]" OR description MATCHES "\\\\" OR description MATCHES "(^|\n)[.']")
+  message(FATAL_ERROR "packaging/description.txt holds a character the manual page or the "
+                      "metadata would have to escape")
+endif()
+string(REPLACE "\n\n" "\n.PP\n" KELVO_DESCRIPTION_MAN "${description}")
+string(REPLACE "\n" "\n      " xml "${description}")
+string(REPLACE "\n      \n      " "\n    </p>\n    <p>\n      " xml "${xml}")
+set(KELVO_DESCRIPTION_XML "    <p>\n      ${xml}\n    </p>")
+configure_file(${PACKAGING_DIR}/kelvo.6.in ${PACKAGING_OUT}/kelvo.6 @ONLY)
+configure_file(${PACKAGING_DIR}/${KELVO_APP_ID}.metainfo.xml.in
+               ${PACKAGING_OUT}/${KELVO_APP_ID}.metainfo.xml @ONLY)
+configure_file(${PACKAGING_DIR}/${KELVO_APP_ID}.desktop ${PACKAGING_OUT}/${KELVO_APP_ID}.desktop
+               COPYONLY)
+
 # The manual page, compressed as Debian keeps them; made with the game.
 add_custom_command(OUTPUT ${PACKAGING_OUT}/kelvo.6.gz
-  COMMAND gzip -9n -c ${PACKAGING_DIR}/kelvo.6 > ${PACKAGING_OUT}/kelvo.6.gz
-  DEPENDS ${PACKAGING_DIR}/kelvo.6
+  COMMAND gzip -9n -c ${PACKAGING_OUT}/kelvo.6 > ${PACKAGING_OUT}/kelvo.6.gz
+  DEPENDS ${PACKAGING_OUT}/kelvo.6
   COMMENT "Compressing the manual page")
 add_custom_target(kelvo_manual DEPENDS ${PACKAGING_OUT}/kelvo.6.gz)
 add_dependencies(kelvo kelvo_manual)
@@ -79,8 +100,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/fonts ${CMAKE_SOURCE_DIR}/data/images
         DESTINATION ${KELVO_GAME_DIR_INSTALLED}
         PATTERN LICENSE-Play.txt EXCLUDE)
 install(PROGRAMS ${PACKAGING_OUT}/kelvo DESTINATION ${KELVO_LAUNCHER_DIR})
-install(FILES ${PACKAGING_DIR}/${KELVO_APP_ID}.desktop DESTINATION share/applications)
-install(FILES ${PACKAGING_DIR}/${KELVO_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${PACKAGING_OUT}/${KELVO_APP_ID}.desktop DESTINATION share/applications)
+install(FILES ${PACKAGING_OUT}/${KELVO_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 foreach(size 48 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/data/icons/${KELVO_APP_ID}-${size}.png
           DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${KELVO_APP_ID}.png)
@@ -95,10 +116,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kelvo project")
 set(CPACK_PACKAGE_CONTACT "The Kelvo project")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D paddle-and-ball game")
-set(CPACK_PACKAGE_DESCRIPTION "Kelvo is a single-player paddle-and-ball game. The arena is a box seen in
-perspective: your paddle stands in its near face and follows the mouse, the
-computer's stands in the far face. Move the paddle as you strike and the ball
-takes curve; a strong curve earns bonus points.")
+set(CPACK_PACKAGE_DESCRIPTION "${description}") # each line indented, blank ones as " ."
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Kelvo project")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

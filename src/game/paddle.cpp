@@ -19,9 +19,8 @@ static const float super_curve_threshold = 20; // paddle curve for the super bon
 static const float return_points = 100;
 static const float curve_bonus_points = 150;
 static const float super_curve_bonus_points = 300;
-static const float difficulty_step = 0.001f; // per point the player wins
-static const float point_pause = 75;         // frames at deltaTime 1
-static const float max_follow_share = 1;     // of the gap the computer may close in one frame
+static const float point_pause = 75;     // frames at deltaTime 1
+static const float max_follow_share = 1; // of the gap the computer may close in one frame
 
 // The paddle picture's size as loaded, pixels; 0 x 0 until then or when it failed to load.
 static int paddle_picture_w = 0;

@@ -7,6 +7,8 @@
 // The hit rectangle, world units; the paddle picture has the same size in pixels.
 const float paddle_width = 75;
 const float paddle_height = 50;
+// The difficulty a point the player wins adds (difficulty_level, rules.h).
+const float difficulty_step = 0.001f;
 
 class paddle_class {
   public:

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <string>
 
-static const float start_difficulty = 0.024f;
 static const float start_lives = 4;
 static const double serve_base_speed = -10; // world units per frame at level value 0
 static const double serve_speed_per_level = 0.5;
@@ -27,7 +26,6 @@ static const double hum_gain = 0.01;
 // Not the quietest the hum gets, which the hum itself keeps (sound_effects.cpp).
 static const double still_paddle_hum = 0.1;
 static const float debug_difficulty_step = 0.0001f; // per frame at deltaTime 1, keypad plus held
-static const float follow_factor = 3;               // computer's follow speed per difficulty
 static const float max_flight_step = 1;             // frames at deltaTime 1 per step of flight
 // Frames by which a frame may outlast max_flight_step and still be flown in one step. A display
 // at 59.94 Hz, or the frame-rate counter's whole milliseconds at 60 Hz, give frames of 1.001 or

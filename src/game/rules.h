@@ -4,8 +4,12 @@
 #include <atomic>
 #include <cstdint>
 
+// --- Tuning values the tests read too (the rules' other values are at the top of rules.cpp) --
+const float start_difficulty = 0.024f; // difficulty_level at the start of a game
+const float follow_factor = 3;         // the computer's follow share per frame, per difficulty
+
 // --- Live for the whole run; reset by set_values_to_default() at each new game ------------
-extern float difficulty_level; // 0.024 at the start; +0.001 per point won
+extern float difficulty_level; // start_difficulty at first; + difficulty_step a point won
 extern float player_score;
 extern float player_lives;      // the game ends when it is below 0
 extern float win_lose_counter;  // pause after a point, frames at deltaTime 1

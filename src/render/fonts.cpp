@@ -10,16 +10,30 @@ const char* const font_file = "fonts/scifi2k2.ttf";
 const int small_font_size = 20; // glyph width and height, pixels
 
 int font_size = 35;
-ol::TextRenderer LargeFont;
-ol::TextRenderer SmallFont;
+
+#define DEFINE_FONT(font, file, size, colour) ol::TextRenderer font;
+FONT_TABLE(DEFINE_FONT)
+#undef DEFINE_FONT
+
+#define FONT_TABLE_ROW(font, file, size, colour) {&font, file, &size, colour},
+const font_row font_table[font_count] = {FONT_TABLE(FONT_TABLE_ROW)};
+#undef FONT_TABLE_ROW
+
+bool load_font(ol::TextRenderer& font, const std::string& folder) {
+    for (const font_row& row : font_table) {
+        if (row.font != &font)
+            continue;
+        const std::string path = folder + row.file;
+        return row.font->Load(path.c_str(), *row.size, *row.size, row.colour, 0, true);
+    }
+    return false;
+}
 
 bool load_fonts() {
     bool failed = false;
-    if (!LargeFont.Load(font_file, font_size, font_size, ol::Rgba::WHITE, 0, true))
-        failed = true;
-    if (!SmallFont.Load(font_file, small_font_size, small_font_size, ol::Rgba(155, 155, 155, 255),
-                        0, true))
-        failed = true;
+    for (const font_row& row : font_table)
+        if (!load_font(*row.font, ""))
+            failed = true;
     if (failed)
         allegro_message("ERROR: some fonts could not be loaded.");
     return failed;

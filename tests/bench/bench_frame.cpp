@@ -50,8 +50,7 @@ static std::string default_data_folder() {
 }
 
 static void load_resources(const std::string& data) {
-    if (!LargeFont.Load((data + "/fonts/scifi2k2.ttf").c_str(), font_size, font_size,
-                        ol::Rgba::WHITE, 0, true))
+    if (!load_font(LargeFont, data + "/"))
         fprintf(stderr, "bench_frame: no font in %s\n", data.c_str());
     load_paddle_picture((data + "/images/paddle.tga").c_str());
     ball_img.Load((data + "/images/ball.tga").c_str(), 0);

@@ -98,11 +98,9 @@ int main(int argc, char** argv) {
     install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
     mark("sound driver");
 
-    const std::string font = data + font_file;
-    LargeFont.Load(font.c_str(), font_size, font_size, ol::Rgba::WHITE, 0, true);
-    SmallFont.Load(font.c_str(), small_font_size, small_font_size, ol::Rgba(155, 155, 155, 255), 0,
-                   true);
-    mark("two fonts");
+    for (const font_row& row : font_table)
+        load_font(*row.font, data);
+    mark("fonts");
 
     for (const picture_row& row : picture_table)
         row.bitmap->Load((data + row.file).c_str(), 0);

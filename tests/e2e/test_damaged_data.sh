@@ -56,7 +56,7 @@ intact_title_shown() {
 HUM_SECONDS=0.6   # the ball waits this long on the paddle (wall clock)
 # Stream seconds after the serve click in which its sound must lie. The serve's sound lands about
 # 0.1-0.2 s of stream after the mark (the game's queue and the file plugin's buffer); the computer
-# returns the ball about 1.1 s after the serve (700 units of depth at 10.5 a frame) with a sound
+# returns the ball about 1.1 s after the serve (the arena's depth at 10.5 a frame; later when deeper) with a sound
 # as loud, which the window must leave out, or a damaged serve sound could not be told from it.
 SERVE_WINDOW=0.8
 measure_sound() { # out: HUM_PEAK SERVE_PEAK

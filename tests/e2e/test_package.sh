@@ -36,6 +36,11 @@ for lib in liballegro4.4 liballeggl4.4 libloadpng4.4 libfreetype6 libgl1 libasou
     grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 ! grep -q -- '-dev\b' <<<"$depends" || fail "Depends names a development package: $depends"
+# The long description is packaging/description.txt, word for word.
+words() { tr -s '[:space:]' ' ' | sed 's/^ //; s/ $//'; }
+want=$(words <"$KELVO_HARNESS/../../packaging/description.txt")
+got=$(field Description | tail -n +2 | grep -vx ' \.' | words)
+[ "$got" = "$want" ] || fail "Description: '$got', expected the words of packaging/description.txt"
 
 note "the files"
 for f in ./usr/games/kelvo ./usr/lib/games/kelvo/kelvo ./usr/lib/games/kelvo/fonts/scifi2k2.ttf \

@@ -61,9 +61,9 @@ far1=$(far_left "$near1" "$WORK/camera_right.png")
 df=$((far1 - far0))
 note "near face moved $dn px, far face $df px"
 [ "$df" -gt 0 ] && [ "$df" -lt "$dn" ] || fail "the far face moved $df px, expected between 0 and $dn"
-# The far face sits at scale 512 / 1212 of the near face; allow a pixel either way for rounding.
-awk -v n="$dn" -v f="$df" 'BEGIN { e = n * 512 / 1212; exit !(f >= e - 1.5 && f <= e + 1.5) }' ||
-    fail "the far face moved $df px, expected about $(awk -v n="$dn" 'BEGIN { print n * 512 / 1212 }')"
+# The far face is drawn at FAR_SCALE of the near face; allow a pixel either way for rounding.
+awk -v n="$dn" -v f="$df" -v s="$FAR_SCALE" 'BEGIN { e = n * s; exit !(f >= e - 1.5 && f <= e + 1.5) }' ||
+    fail "the far face moved $df px, expected about $(awk -v n="$dn" -v s="$FAR_SCALE" 'BEGIN { print n * s }')"
 
 note "keypad 5 puts the camera back exactly"
 press_key KP_5

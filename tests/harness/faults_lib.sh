@@ -177,14 +177,14 @@ diff_inside() {
 }
 
 # ---------------------------------------------------------------------------------------------------
-# The captured sound stream (WORK/capture.wav: 44.1 kHz, 2 channels, signed 16-bit, 44-byte
+# The captured sound stream (WORK/capture.wav: the stream's rate, 2 channels, signed 16-bit, 44-byte
 # header). The game writes it in real time, its queue (23 ms at the start, more if it grew) ahead
 # of what would be heard, and ALSA's file plugin holds back up to the device's buffer (93 ms)
 # before it writes: a moment of the test is marked by how much of the stream is in the file then.
 # Everything before the mark was mixed before it; what the game plays at the mark lands about
 # 0.1 s of stream after it.
 
-CAPTURE_RATE=44100
+CAPTURE_RATE=$STREAM_RATE # frames a second, the game's own (lib.sh)
 CAPTURE_FRAME_BYTES=4
 CAPTURE_HEADER_BYTES=44
 

@@ -26,6 +26,8 @@
 #                    the test fails when it cannot start), its desktop chosen by E2E_XORG_DESKTOP
 #                    (see e2e_start_xorg_dummy). Otherwise Xvfb.
 #   KELVO_FRAME_BOX  the harness tool that tells where the game's frame lies on the screen (frame_box)
+#   KELVO_GAME_FIGURES  the harness tool that prints the game's own figures (game_figures; default
+#                    KELVO_GAME_DIR/../tests/game_figures, where a build puts it)
 #
 # What e2e_setup gives (all removed again at exit, whatever the outcome):
 #   WORK             private temp folder
@@ -33,7 +35,7 @@
 #   WORK/messages.txt    every message box the game opened: its arguments joined by spaces, then a line
 #                        break (the text may hold line breaks of its own); the recorder named xmessage
 #                        answers OK, status 101, at once. message_count tells how many boxes were opened.
-#   WORK/home/.asoundrc  ALSA output into WORK/capture.wav (signed 16-bit, 44.1 kHz, stereo); HOME points here
+#   WORK/home/.asoundrc  ALSA output into WORK/capture.wav (signed 16-bit, STREAM_RATE, stereo); HOME points here
 #   WORK/runtime     an empty XDG_RUNTIME_DIR, and no PULSE_* variables: no sound server is reachable
 #   WORK/game.out, WORK/game.err   standard output and error of the last game started
 #   DISPLAY          a fresh Xvfb, 800x600x24 (or E2E_SCREEN), its own free display number (or Xorg,
@@ -51,11 +53,18 @@
 
 SCREEN_W=800 SCREEN_H=600 # the game's screen, pixels
 MID_X=$((SCREEN_W / 2)) MID_Y=$((SCREEN_H / 2))
-# The arena's faces about the middle: the near one one pixel per world unit (the arena is 600 x
-# 450), the far one at 0.42 of that (half 126.73 x 95.05, rounded outwards). The near face's
-# three-line frame spans x 100..702, y 73..527 on 800 x 600; the far face's x 273..527, y 205..395.
-NEAR_HALF_W=300 NEAR_HALF_H=225
-FAR_HALF_W=127 FAR_HALF_H=95
+# The game's own figures, worked out by its code (tests/harness/game_figures.cpp): the half sizes
+# of the arena's faces about the middle, to the nearest pixel (NEAR_HALF_W, NEAR_HALF_H,
+# FAR_HALF_W, FAR_HALF_H; the near one at one pixel per world unit, its three-line frame drawn
+# just outside it), the far face's scale against the near one (FAR_SCALE) and the sound stream's
+# rate (STREAM_RATE, frames a second) and the frames its queue starts with (STREAM_QUEUE_START).
+KELVO_GAME_FIGURES=${KELVO_GAME_FIGURES:-${KELVO_GAME_DIR:-.}/../tests/game_figures}
+if ! E2E_GAME_FIGURES=$("$KELVO_GAME_FIGURES"); then
+    printf '[%s] FAIL: no game figures from KELVO_GAME_FIGURES (%s)\n' "$(basename "$0" .sh)" \
+        "$KELVO_GAME_FIGURES" >&2
+    exit 1
+fi
+eval "$E2E_GAME_FIGURES"
 NEAR_LEFT=$((MID_X - NEAR_HALF_W)) NEAR_RIGHT=$((MID_X + NEAR_HALF_W))
 NEAR_TOP=$((MID_Y - NEAR_HALF_H)) NEAR_BOTTOM=$((MID_Y + NEAR_HALF_H))
 FAR_LEFT=$((MID_X - FAR_HALF_W)) FAR_RIGHT=$((MID_X + FAR_HALF_W))

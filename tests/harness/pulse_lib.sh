@@ -20,7 +20,7 @@
 #   PULSE_SINK_NAME   the null sink; its monitor is PULSE_SINK_NAME.monitor
 
 PULSE_SINK_NAME=kelvo_test
-PULSE_RATE=44100 # Hz, as the game's mixer: no resampling in the server
+PULSE_RATE=$STREAM_RATE # Hz, the game's stream (lib.sh): no resampling in the server
 PULSE_PID=""
 
 pulse_start() {

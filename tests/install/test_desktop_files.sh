@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The menu entry, the AppStream metadata and the manual page pass their checkers without a
 # single remark: desktop-file-validate, appstreamcli validate (no network), man --warnings.
-#   test_desktop_files.sh <packaging folder>
+#   test_desktop_files.sh <packaging folder of a build: the files as made and installed>
 set -uo pipefail
 dir=$1
 status=0

@@ -118,8 +118,7 @@ std::string data_file(const char* name) {
 
 void load_play_screen_assets() {
     if (!LargeFont.IsValid())
-        LargeFont.Load(data_file("fonts/scifi2k2.ttf").c_str(), font_size, font_size,
-                       ol::Rgba::WHITE, 0, true);
+        load_font(LargeFont, std::string(KELVO_DATA_DIR) + "/");
     load_paddle_picture(data_file("images/paddle.tga").c_str());
     ball_img.Load(data_file("images/ball.tga").c_str(), 0);
     life_img.Load(data_file("images/life.bmp").c_str(), 0);

@@ -91,9 +91,12 @@ TEST_F(ArenaDrawTest, CameraOffsetSlidesTheNearFrame) {
 
 TEST_F(ArenaDrawTest, DrawShowsTheFarFaceToo) {
     arena.draw();
-    // The far face's top edge lies near y 204.5, its left edge near x 273.3 (three lines 0.42
-    // pixels apart), so only its brightness is checked.
-    Pixel top = read_pixel(400, 204), left = read_pixel(273, 300);
+    // The far face's edges lie at fractional pixels, its three lines less than a pixel apart
+    // (the top edge's grow outwards, the side edges' inwards), so only the brightness of the
+    // pixel that holds the middle line of each is checked.
+    const int far_top = int(get_point_y(0, -arena_height / 2 - 1, arena_depth));
+    const int far_left = int(get_point_x(-arena_width / 2 + 1, 0, arena_depth));
+    Pixel top = read_pixel(400, far_top), left = read_pixel(far_left, 300);
     EXPECT_GT(top.r, 128) << "far top edge";
     EXPECT_GT(left.r, 128) << "far left edge";
     EXPECT_TRUE(is_colour(400, 74, arena_pixel)) << "near face";

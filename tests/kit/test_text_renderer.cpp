@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_support.h"
+#include "render/fonts.h"
 
 #include <allegro.h>
 #include <alleggl.h>
@@ -9,6 +10,7 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <string>
 
 using ol::Rgba;
 using ol::TextRenderer;
@@ -179,4 +181,16 @@ TEST(TextRenderer, CharactersOutsidePrintableAsciiAreSkipped) {
     clear_screen();
     font.Print("\x7F\xFF\t", 100, 100);
     EXPECT_EQ(find_ink(read_screen(), 0, 0, 799, 599).bottom, -1);
+}
+
+// Every row of the game's font table, from the committed data, by the loader start-up uses.
+TEST(TextRenderer, TheGamesFontsLoad) {
+    for (const font_row& row : font_table) {
+        SCOPED_TRACE(row.file);
+        EXPECT_TRUE(load_font(*row.font, std::string(KELVO_DATA_DIR) + "/"));
+        EXPECT_TRUE(row.font->IsValid());
+        EXPECT_GT(row.font->Height("H"), 0);
+    }
+    TextRenderer stranger; // not a row of the table: nothing to load it by
+    EXPECT_FALSE(load_font(stranger, std::string(KELVO_DATA_DIR) + "/"));
 }

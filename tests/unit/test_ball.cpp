@@ -109,13 +109,20 @@ TEST_F(BallFlight, WallsLookOneVelocityAheadAndTurnOnlyABallMovingIn) {
 // The wall's sound is mixed by the depth the ball had before the play step's depth move, which
 // comes later in the same step: one play step at each depth, the ball meeting the left wall.
 TEST_F(BallFlight, BounceSoundIsMixedByDepthBeforeTheMove) {
+    // The far sound's volume is the ball's share of the arena's depth on the mixer's 0..255
+    // scale (Allegro's), the near one's the rest: 0 and 255 at the near face, 127 each half way.
+    auto far_volume = [](float z) { return int(255.0f * (z / arena_depth)); };
+    auto near_volume = [](float z) { return int(255.0f * (1.0f - z / arena_depth)); };
+    EXPECT_EQ(far_volume(arena_depth / 2), 127);
+    EXPECT_EQ(near_volume(0), 255);
     struct Case {
         float z, velocity_z;
-        int far_volume, near_volume; // at z; after the move they would differ by 3 or 4
     };
-    const Case cases[] = {{0, -10, 0, 255}, {-350, -10, 127, 127}, {-690, 10, 251, 3}};
+    const Case cases[] = {{0, -10}, {arena_depth / 2, -10}, {arena_depth + 10, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "z " << c.z);
+        // After the move the volumes would differ.
+        ASSERT_NE(far_volume(c.z), far_volume(c.z + c.velocity_z));
         played.clear();
         deltaTime = 1;
         ball.set_for_serve(-270, 0);
@@ -127,9 +134,9 @@ TEST_F(BallFlight, BounceSoundIsMixedByDepthBeforeTheMove) {
         EXPECT_EQ(ball.z, c.z + c.velocity_z) << "the step moved the ball in depth";
         ASSERT_EQ(played.size(), 2u);
         EXPECT_EQ(played[0].spl, ball_wall_bounce_far_smp);
-        EXPECT_EQ(played[0].vol, c.far_volume);
+        EXPECT_EQ(played[0].vol, far_volume(c.z));
         EXPECT_EQ(played[1].spl, ball_wall_bounce_smp);
-        EXPECT_EQ(played[1].vol, c.near_volume);
+        EXPECT_EQ(played[1].vol, near_volume(c.z));
         for (const MixerCall& p : played) {
             EXPECT_GE(p.freq, 900);
             EXPECT_LE(p.freq, 1100);

@@ -221,7 +221,7 @@ TEST_F(FrameRates, AFrameIsSplitOnlyWhenClearlyLongerThanOne) {
         mouse_y = 300;
         deltaTime = c.frame_time;
         logic();
-        const double share = 0.024 * 3 * c.frame_time / c.steps;
+        const double share = double(start_difficulty * follow_factor) * c.frame_time / c.steps;
         EXPECT_NEAR(enemy.x, 100 * (1 - std::pow(1 - share, c.steps)), 1e-3);
     }
 }
@@ -351,7 +351,8 @@ TEST_F(FrameRates, KeypadPlusRaisesTheDifficultyAsMuchPerSecond) {
         for (int i = 0; i < std::lround(rate.hz); i++)
             pass([](double) { return 0.0f; });
         key[KEY_PLUS_PAD] = 0;
-        EXPECT_NEAR(difficulty_level, 0.024f + 60 * 0.0001f, 0.01f * 60 * 0.0001f) << name(rate);
+        EXPECT_NEAR(difficulty_level, start_difficulty + 60 * 0.0001f, 0.01f * 60 * 0.0001f)
+            << name(rate);
     }
 }
 

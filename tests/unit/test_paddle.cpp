@@ -196,8 +196,8 @@ TEST_F(Paddles, FacesAreTestedOneWholeVelocityAhead) {
     const Case cases[] = {
         {"will cross the near face", -5, 10, true, false},
         {"lands exactly on the near face", -10, 10, false, false},
-        {"will cross the far face", -695, -10, false, true},
-        {"lands exactly on the far face", -690, -10, false, false},
+        {"will cross the far face", arena_depth + 5, -10, false, true},
+        {"lands exactly on the far face", arena_depth + 10, -10, false, false},
     };
     // Both paddles stand far off, so every face test ends in a miss that shows.
     for (const Case& c : cases) {
@@ -211,7 +211,8 @@ TEST_F(Paddles, FacesAreTestedOneWholeVelocityAhead) {
         ball.velocity_z = c.velocity_z;
         update_ball_paddle();
         EXPECT_EQ(player_lives, c.player_face ? 3 : 4);
-        EXPECT_FLOAT_EQ(difficulty_level, c.computer_face ? 0.025f : 0.024f);
+        EXPECT_FLOAT_EQ(difficulty_level,
+                        c.computer_face ? start_difficulty + difficulty_step : start_difficulty);
         EXPECT_FLOAT_EQ(ball.z, c.z + c.velocity_z); // a miss does not stop the ball
     }
 }
@@ -226,8 +227,8 @@ TEST_F(Paddles, BallPastAFaceAndMovingAwayIsNotStruckAgain) {
     const Case cases[] = {
         {"past the near face, on its way out", 11, -10},
         {"far past the near face", 40, -10},
-        {"past the far face, on its way back", -711, 10},
-        {"far past the far face", -740, 10},
+        {"past the far face, on its way back", arena_depth - 11, 10},
+        {"far past the far face", arena_depth - 40, 10},
     };
     // Both paddles cover the ball, so a second strike would score and sound.
     for (const Case& c : cases) {
@@ -244,7 +245,7 @@ TEST_F(Paddles, BallPastAFaceAndMovingAwayIsNotStruckAgain) {
         EXPECT_FLOAT_EQ(ball.z, c.z + c.velocity_z * 0.4f);
         EXPECT_EQ(player_score, 0);
         EXPECT_EQ(player_lives, 4);
-        EXPECT_FLOAT_EQ(difficulty_level, 0.024f);
+        EXPECT_FLOAT_EQ(difficulty_level, start_difficulty);
         EXPECT_EQ(win_lose_counter, 0);
         EXPECT_TRUE(played.empty());
     }
@@ -309,8 +310,8 @@ TEST_F(Paddles, ReturnAtEachFace) {
          -15, 1e-5f, &ball_return_close_smp, 191},
         {"player, far over the super bonus", &player, 150, 60, 70, 150, 0, -5, 10, 17, 400, 0.05f,
          -15, 1e-5f, &ball_return_close_smp, 191},
-        {"computer, moved 4 to the left", &enemy, -60, 4, 0, -30, 10, -695, -10, 23, 0, 0, -685,
-         1e-6f, &ball_return_far_smp, 102},
+        {"computer, moved 4 to the left", &enemy, -60, 4, 0, -30, 10, arena_depth + 5, -10, 23, 0,
+         0, arena_depth + 15, 1e-6f, &ball_return_far_smp, 102},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -335,7 +336,7 @@ TEST_F(Paddles, ReturnAtEachFace) {
 
         EXPECT_EQ(player_score, c.points);
         EXPECT_EQ(player_lives, 4);
-        EXPECT_FLOAT_EQ(difficulty_level, 0.024f);
+        EXPECT_FLOAT_EQ(difficulty_level, start_difficulty);
         EXPECT_EQ(win_lose_counter, 0);
         EXPECT_EQ(ball.velocity_z, -c.velocity_z);
         EXPECT_FLOAT_EQ(ball.z, c.z_after);
@@ -365,9 +366,10 @@ TEST_F(Paddles, MissAtEachFaceStartsThePause) {
         SAMPLE** sound;
     };
     const Case cases[] = {
-        {"the player misses", 0, false, &player, -200, 100, -5, 10, -1, 0.024f, true, 5, &lose_smp},
-        {"the computer misses", 4, true, &enemy, 200, 0, -695, -10, 4, 0.025f, false, -705,
-         &win_smp},
+        {"the player misses", 0, false, &player, -200, 100, -5, 10, -1, start_difficulty, true, 5,
+         &lose_smp},
+        {"the computer misses", 4, true, &enemy, 200, 0, arena_depth + 5, -10, 4,
+         start_difficulty + difficulty_step, false, arena_depth - 5, &win_smp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,8 +15,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -563,6 +565,20 @@ TEST_P(SoundDriverTest, PicksTheDriver) {
     EXPECT_EQ(err.rfind(says, 0), 0u) << err;
 }
 
+// The line of a queue that grew once after starting at its start size: frames and milliseconds
+// at the stream's rate.
+static const std::string grown_once_says = [] {
+    const long q = stream_queue_start_frames;
+    char line[160];
+    std::snprintf(
+        line, sizeof line,
+        "kelvo: sound stream: queue %ld frames (%.1f ms), from %ld (%.1f ms) grown 1 times", q,
+        q * 1000.0 / stream_rate, q, q * 1000.0 / stream_rate);
+    return std::string(line);
+}();
+static const std::string figures_says =
+    "kelvo: sound stream: queue " + std::to_string(stream_queue_start_frames) + " frames";
+
 const char no_settings[] = "";
 const char player_picks_stand_in[] = "[sound]\ndigi_card = STND\n";
 
@@ -573,11 +589,10 @@ INSTANTIATE_TEST_SUITE_P(
         DriverCase{"OwnStreamFirst", true, no_settings, kelvo_digi_id, false, false, ""},
         // Asked for, its figures at exit.
         DriverCase{"FiguresAskedFor", true, no_settings, kelvo_digi_id, true, false,
-                   "kelvo: sound stream: queue 1024 frames"},
+                   figures_says.c_str()},
         // Grown (or run dry): its figures at exit, unasked.
-        DriverCase{
-            "GrowthToldUnasked", true, no_settings, kelvo_digi_id, false, true,
-            "kelvo: sound stream: queue 1024 frames (23.2 ms), from 1024 (23.2 ms) grown 1 times"},
+        DriverCase{"GrowthToldUnasked", true, no_settings, kelvo_digi_id, false, true,
+                   grown_once_says.c_str()},
         // No device: one line at start, and Allegro's next driver plays.
         DriverCase{"NoDeviceFallsBack", false, no_settings, stand_in_id, false, false,
                    "kelvo: no sound stream of its own (the fake device is missing); playing "

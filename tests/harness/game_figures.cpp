@@ -1,0 +1,35 @@
+// The game's own figures for the end-to-end harness, worked out by the game's code: the arena's
+// faces as drawn on its 800 x 600 frame with the camera at rest, the far face's scale, and the
+// sound stream's rate and the frames its queue starts with.
+// The harness reads them at start (lib.sh), so a changed value reaches every script.
+//
+// Usage: game_figures   Prints NAME=VALUE lines, one figure each, for the shell to read.
+#include "game/arena_size.h"
+#include "render/camera.h"
+#include "render/drawing_primitives.h"
+#include "sound/sound_stream.h"
+
+#include <cmath>
+#include <cstdio>
+
+// Half the width and the height of the arena's face at depth z, pixels on the frame, to the
+// nearest pixel. The projection puts the middle of the frame at x 0, y 0 at every depth.
+static void print_face(const char* name, float z) {
+    const float half_w = get_point_x(arena_width / 2, 0, z) - get_point_x(0, 0, z);
+    const float half_h = get_point_y(0, -arena_height / 2, z) - get_point_y(0, 0, z);
+    std::printf("%s_HALF_W=%ld %s_HALF_H=%ld\n", name, std::lround(half_w), name,
+                std::lround(-half_h));
+}
+
+int main() {
+    camera.set_to_origin();
+    print_face("NEAR", 0);
+    print_face("FAR", arena_depth);
+    // How much smaller than at the near face a length at the far face is drawn (a pan of the
+    // camera moves the far face by this share of the near face's move).
+    const float far_scale = (get_point_x(1, 0, arena_depth) - get_point_x(0, 0, arena_depth)) /
+                            (get_point_x(1, 0, 0) - get_point_x(0, 0, 0));
+    std::printf("FAR_SCALE=%.6f\n", far_scale);
+    std::printf("STREAM_RATE=%d STREAM_QUEUE_START=%ld\n", stream_rate, stream_queue_start_frames);
+    return 0;
+}
