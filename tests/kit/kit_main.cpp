@@ -9,12 +9,32 @@
 
 #include <allegro.h>
 #include <alleggl.h>
+#include <xalleg.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
+
+bool resize_window(int w, int h) {
+    Display* display = XOpenDisplay(DisplayString(_xwin.display));
+    if (display == nullptr)
+        return false;
+    XResizeWindow(display, _xwin.window, unsigned(w), unsigned(h));
+    XSync(display, False);
+    XCloseDisplay(display);
+    for (int i = 0; i < 300; i++) {
+        ol::Canvas::Refresh();
+        if (ol::Frame::WindowWidth() == w && ol::Frame::WindowHeight() == h)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 Pixel read_pixel(int x, int y) {
     uint8_t p[4] = {0, 0, 0, 0};

@@ -22,24 +22,6 @@
 
 namespace {
 
-// The game's window resized as a window manager would, on a connection of the test's own; then
-// page flips until the kit has seen the new size. False when it never does.
-bool resize_window(int w, int h) {
-    Display* display = XOpenDisplay(DisplayString(_xwin.display));
-    if (display == nullptr)
-        return false;
-    XResizeWindow(display, _xwin.window, unsigned(w), unsigned(h));
-    XSync(display, False);
-    XCloseDisplay(display);
-    for (int i = 0; i < 300; i++) {
-        ol::Canvas::Refresh();
-        if (ol::Frame::WindowWidth() == w && ol::Frame::WindowHeight() == h)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // The game's frame as a new game shows it.
 std::vector<uint8_t> draw_game_frame() {
     clear_screen();

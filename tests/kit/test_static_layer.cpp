@@ -60,22 +60,6 @@ std::string first_difference(const std::vector<uint8_t>& a, const std::vector<ui
     return "";
 }
 
-bool resize_window(int w, int h) {
-    Display* display = XOpenDisplay(DisplayString(_xwin.display));
-    if (display == nullptr)
-        return false;
-    XResizeWindow(display, _xwin.window, unsigned(w), unsigned(h));
-    XSync(display, False);
-    XCloseDisplay(display);
-    for (int i = 0; i < 300; i++) {
-        ol::Canvas::Refresh();
-        if (ol::Frame::WindowWidth() == w && ol::Frame::WindowHeight() == h)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 class StaticLayer : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
