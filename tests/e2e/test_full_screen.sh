@@ -48,10 +48,10 @@ grabs_free() { "$KELVO_GRAB_PROBE" >/dev/null; }
 stop_desktop_at_exit
 desktop_background openbox --sm-disable
 wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
-desktop_background xclock -geometry 200x200+20+20 -xrm 'XClock.input: true' # takes the focus when given
-wait_until 20 eval '[ -n "$(xdotool search --onlyvisible --class "^XClock$" 2>/dev/null)" ]' ||
+# The clock takes the focus when given.
+desktop_window XClock 10 xclock -geometry 200x200+20+20 -xrm 'XClock.input: true' ||
     fail "no clock window"
-OTHER=$(xdotool search --onlyvisible --class '^XClock$' | head -n 1)
+OTHER=$DESKTOP_WINDOW
 
 focused() { xdotool getwindowfocus 2>/dev/null || true; }
 window_of_game() { xdotool search --onlyvisible --class '^Kelvo$' 2>/dev/null | head -n 1 || true; }

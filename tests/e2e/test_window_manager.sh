@@ -35,10 +35,9 @@ desktop_background openbox --sm-disable --config-file "$WORK/openbox.xml"
 wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
 note "window manager: $(wmctrl -m | awk -F': ' '/^Name/ { print $2 }')"
 
-desktop_background xcalc -geometry +860+40
-wait_until 20 eval '[ -n "$(xdotool search --onlyvisible --class "^XCalc$" 2>/dev/null)" ]' ||
-    fail "no calculator window (the desktop's output: $(tail -n 5 "$WORK/desktop.log" | tr '\n' ' '); windows: $(xwininfo -root -children | tail -n +7 | tr -s ' \n' ' '))"
-OTHER=$(xdotool search --onlyvisible --class '^XCalc$' | head -n 1)
+desktop_window XCalc 10 xcalc -geometry +860+40 ||
+    fail "no calculator window"
+OTHER=$DESKTOP_WINDOW
 
 # window_of_game: the game's visible window, or nothing.
 window_of_game() { xdotool search --onlyvisible --class '^Kelvo$' 2>/dev/null | head -n 1 || true; }

@@ -29,10 +29,9 @@ DESKTOP_H=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2] }')
 stop_desktop_at_exit
 desktop_background openbox --sm-disable
 wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
-desktop_background xclock -geometry 200x200+20+20 -xrm 'XClock.input: true'
-wait_until 20 eval '[ -n "$(xdotool search --onlyvisible --class "^XClock$" 2>/dev/null)" ]' ||
+desktop_window XClock 10 xclock -geometry 200x200+20+20 -xrm 'XClock.input: true' ||
     fail "no clock window"
-OTHER=$(xdotool search --onlyvisible --class '^XClock$' | head -n 1)
+OTHER=$DESKTOP_WINDOW
 
 # The window's size that suits this desktop, worked out here from the work area openbox gives.
 read -r AREA_W AREA_H < <(xprop -root _NET_WORKAREA | tr -d , | awk '{ print $5, $6 }')

@@ -328,6 +328,29 @@ desktop_background() {
     echo "$!" >>"$WORK/.pids"
 }
 
+# desktop_window CLASS TIMEOUT COMMAND...: starts a program of the desktop (as desktop_background)
+# and waits up to TIMEOUT seconds for a visible window of class CLASS; sets DESKTOP_WINDOW to it.
+# A desktop program that shows nothing in that time (seen a few times in hundreds of runs, beside
+# many other tests, with no cause found) is told of, with its process state, its output and the
+# root's windows, then stopped and started once more: it is the stage of the test, not what the
+# test is about. False when the second start shows nothing either.
+desktop_window() {
+    local class=$1 timeout=$2 attempt pid
+    shift 2
+    DESKTOP_WINDOW=
+    for attempt in 1 2; do
+        desktop_background "$@"
+        pid=$!
+        if wait_until "$timeout" eval '[ -n "$(xdotool search --onlyvisible --class "^$class\$" 2>/dev/null)" ]'; then
+            DESKTOP_WINDOW=$(xdotool search --onlyvisible --class "^$class\$" | head -n 1)
+            return 0
+        fi
+        note "no $class window $timeout s after start $attempt of $1: process $pid $(awk '{ print "state " $3 }' "/proc/$pid/stat" 2>/dev/null || echo gone), waiting in $(cat "/proc/$pid/wchan" 2>/dev/null || echo '?'); the desktop's output: $(tail -n 5 "$WORK/desktop.log" | tr '\n' ' '); windows: $(xwininfo -root -children 2>&1 | tail -n +7 | tr -s ' \n' ' ')"
+        kill "$pid" 2>/dev/null || true
+    done
+    return 1
+}
+
 # stop_desktop: stops the desktop's programs and waits for them.
 stop_desktop() {
     local pid
