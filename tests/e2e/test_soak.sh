@@ -18,12 +18,29 @@ MAPS_GROWTH=8         # allowed growth of the count of mapped regions after that
 
 rm -f "$WORK/game/program.log" "$WORK/game/screenshot.png"
 move_mouse "$MID_X" "$MID_Y"
-with_game_env start_game
+# The allocator's thresholds fixed at their defaults: left to move, glibc serves a big block freed
+# once (a frame's pixels, say) from the heap ever after and keeps the heap's top when it is freed
+# again, so resident memory rose by 2-4 MB at some moment of the second minute in one soak of two
+# and stayed, with nothing leaked. Fixed, a freed big block goes back at once: five soaks grew by
+# 0-36 kB, so resident memory tells what the game holds.
+GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072 with_game_env start_game
 wait_for_window 60 >/dev/null || fail "no window"
 shot_until 30 title_shown "$WORK/title.png" || fail "the title picture did not appear"
 click_until_arena 30 || fail "the arena was not drawn after clicks on the title"
 
 pause_over() { ! message_shown "$1"; }
+
+# rss_by_mapping FILE: each mapped region of a saved /proc/PID/smaps with its resident kB.
+rss_by_mapping() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { split($1, range, "-"); key = range[1] " " ($6 == "" ? "[anon]" : $6) }
+         /^Rss:/ { print key, $2 }' "$1"
+}
+# grown_mappings: the regions that grew most between the first minute and the end, for a failure.
+grown_mappings() {
+    awk 'NR == FNR { before[$1 " " $2] = $3; next }
+         { d = $3 - before[$1 " " $2]; if (d > 64) printf "%s %s +%d kB; ", $2, $1, d }' \
+        <(rss_by_mapping "$WORK/smaps.settled") <(rss_by_mapping "$WORK/smaps.end")
+}
 
 CORNERS=("5 5" "$((SCREEN_W - 5)) $((SCREEN_H - 5))" "$((SCREEN_W - 5)) 5" "5 $((SCREEN_H - 5))")
 start=$SECONDS
@@ -74,6 +91,7 @@ while [ $((SECONDS - start)) -lt "$SOAK_SECONDS" ]; do
     if [ -z "$rss_settled" ] && [ $((SECONDS - start)) -ge "$SETTLE_SECONDS" ]; then
         rss_settled=$(vm_rss_kb "$GAME_PID")
         maps_settled=$(map_count "$GAME_PID")
+        cat "/proc/$GAME_PID/smaps" >"$WORK/smaps.settled" 2>/dev/null || true
         next_report=$((SECONDS - start + SETTLE_SECONDS))
         note "after $((SECONDS - start)) s: resident $rss_settled kB, $maps_settled mapped regions"
     elif [ -n "$rss_settled" ] && [ $((SECONDS - start)) -ge "$next_report" ]; then
@@ -84,6 +102,7 @@ done
 expect_alive "at the end"
 rss_end=$(vm_rss_kb "$GAME_PID")
 maps_end=$(map_count "$GAME_PID")
+cat "/proc/$GAME_PID/smaps" >"$WORK/smaps.end" 2>/dev/null || true
 note "after $((SECONDS - start)) s: resident $rss_end kB, $maps_end mapped regions"
 note "$round rounds: $serves serves, $games_over GAME OVER screens, F12 held $shots times, F5 $log_holds times"
 
@@ -102,7 +121,8 @@ if is_sanitized "$WORK/game/kelvo"; then
     # printed above but say nothing about the game.
     note "sanitized build: memory figures not judged"
 else
-    [ "$growth" -le "$RSS_GROWTH_KB" ] || fail "resident memory grew by $growth kB after the first minute"
+    [ "$growth" -le "$RSS_GROWTH_KB" ] ||
+        fail "resident memory grew by $growth kB after the first minute; grown most: $(grown_mappings)"
     [ "$maps_growth" -le "$MAPS_GROWTH" ] || fail "$maps_growth more mapped regions after the first minute"
 fi
 pass
