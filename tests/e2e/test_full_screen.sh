@@ -19,8 +19,7 @@ e2e_setup
 
 END_TIMEOUT=3   # seconds from the ending to the game and its grabs gone
 MAX_RMSE=0.08   # the screen's frame against the screenshot, normalised root mean square error
-DESKTOP_W=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
-DESKTOP_H=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2] }')
+desktop_size
 
 # The centred 4:3 box of the desktop, worked out here on its own (not by the game's rule).
 if [ $((DESKTOP_W * SCREEN_H)) -gt $((DESKTOP_H * SCREEN_W)) ]; then
@@ -46,8 +45,7 @@ grabs_free() { "$KELVO_GRAB_PROBE" >/dev/null; }
 
 # The desktop: openbox, and a clock in the top-left corner to take the focus when asked.
 stop_desktop_at_exit
-desktop_background openbox --sm-disable
-wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
+desktop_window_manager
 # The clock takes the focus when given.
 desktop_window XClock 10 xclock -geometry 200x200+20+20 -xrm 'XClock.input: true' ||
     fail "no clock window"

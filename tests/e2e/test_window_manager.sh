@@ -31,8 +31,7 @@ stop_desktop_at_exit
 
 sed 's|<applications>|<applications><application class="Kelvo"><position force="yes"><x>0</x><y>0</y></position></application>|' \
     /etc/xdg/openbox/rc.xml >"$WORK/openbox.xml"
-desktop_background openbox --sm-disable --config-file "$WORK/openbox.xml"
-wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
+desktop_window_manager --config-file "$WORK/openbox.xml"
 note "window manager: $(wmctrl -m | awk -F': ' '/^Name/ { print $2 }')"
 
 desktop_window XCalc 10 xcalc -geometry +860+40 ||
@@ -46,8 +45,7 @@ window_of_game() { xdotool search --onlyvisible --class '^Kelvo$' 2>/dev/null | 
 focused() { xdotool getwindowfocus 2>/dev/null || true; }
 
 GAME_WIN=""
-DESKTOP_W=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
-DESKTOP_H=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2] }')
+desktop_size
 
 # window_fills_desktop: the game's window has the desktop's size.
 window_fills_desktop() {

@@ -23,12 +23,10 @@ e2e_setup
 PING_TIMEOUT_MS=1000 # a window manager's patience is some seconds; the game answers within this
 SWITCH_TIMEOUT=10    # seconds for the window manager to carry out a switch
 MAX_RMSE=0.08        # the screen's frame against the screenshot, as in the full-screen test
-DESKTOP_W=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
-DESKTOP_H=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2] }')
+desktop_size
 
 stop_desktop_at_exit
-desktop_background openbox --sm-disable
-wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
+desktop_window_manager
 desktop_window XClock 10 xclock -geometry 200x200+20+20 -xrm 'XClock.input: true' ||
     fail "no clock window"
 OTHER=$DESKTOP_WINDOW

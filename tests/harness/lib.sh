@@ -328,6 +328,18 @@ desktop_background() {
     echo "$!" >>"$WORK/.pids"
 }
 
+# desktop_window_manager [ARGS...]: starts openbox (with ARGS) as a program of the desktop and
+# waits until it manages the screen.
+desktop_window_manager() {
+    desktop_background openbox --sm-disable "$@"
+    wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
+}
+
+# desktop_size: sets DESKTOP_W and DESKTOP_H to the X screen's size in pixels.
+desktop_size() {
+    read -r DESKTOP_W DESKTOP_H < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+}
+
 # desktop_window CLASS TIMEOUT COMMAND...: starts a program of the desktop (as desktop_background)
 # and waits up to TIMEOUT seconds for a visible window of class CLASS; sets DESKTOP_WINDOW to it.
 # A desktop program that shows nothing in that time (seen a few times in hundreds of runs, beside
