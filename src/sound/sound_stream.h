@@ -17,7 +17,7 @@ class StreamDevice;
 
 constexpr int stream_rate = 44100;        // frames a second, signed 16-bit stereo
 constexpr long stream_chunk_frames = 256; // mixed and written at a time (5.8 ms)
-// The queue and its growth, chosen by measurement through a sound server (README, Performance).
+// The queue and its growth, chosen by measurement through a sound server (docs/performance.md).
 constexpr long stream_queue_start_frames = 1024;                   // at every start (23.2 ms)
 constexpr long stream_queue_low_frames = 512;                      // the low-water mark (11.6 ms)
 constexpr long stream_queue_step_frames = 256;                     // one growth (5.8 ms)

@@ -65,7 +65,7 @@ static void set_up_rally() {
     enemy.set_colors(blue, blue);
     difficulty_level = 0.027f;
     player_score = 12350;
-    player_lives = 3;
+    player_lives = start_lives - 1;
     player.reposition(60, 40);
     enemy.reposition(-30, -20);
     ball.serve(60, 40, -11.5f);

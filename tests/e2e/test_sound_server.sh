@@ -12,8 +12,8 @@ e2e_setup
 pulse_start
 
 # The stream's buffer plus the sink's latency, as the server reports them. The goal is 30 ms on
-# an idle machine (README, Performance: about 26 ms); the limit leaves room for a queue grown a
-# few steps on a busy one.
+# an idle machine (docs/performance.md, Sound: about 26 ms); the limit leaves room for a queue
+# grown a few steps on a busy one.
 LATENCY_LIMIT_MS=45
 LATENCY_READINGS=10
 PLAY_SECONDS=30
