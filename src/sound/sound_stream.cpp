@@ -240,8 +240,12 @@ static void ran_dry(std::atomic<long>& count) {
 static bool pass() {
     const long room = device->avail();
     if (room == device_underrun) {
+        // One that cannot be made ready again has failed (a sound server gone says so): that
+        // is no underrun of the queue.
+        if (!device->prepare())
+            return false;
         ran_dry(stream_figures.underruns_device);
-        return device->prepare() && fill_and_start() != device_failed;
+        return fill_and_start() != device_failed;
     }
     if (room < 0)
         return false;
@@ -276,8 +280,10 @@ static bool pass() {
         }
         const long n = write_chunk();
         if (n == device_underrun) {
+            if (!device->prepare())
+                return false;
             ran_dry(stream_figures.underruns_device);
-            return device->prepare() && fill_and_start() != device_failed;
+            return fill_and_start() != device_failed;
         }
         if (n < 0)
             return false;

@@ -71,6 +71,7 @@ struct DeviceLog {
     Kind kind = Kind::NEVER_BLOCKS;
     bool open_fails = false;
     bool broken = false;             // every call fails, as with a sound server gone
+    bool prepare_fails = false;      // run dry, it cannot be made ready again (the same, told late)
     int opens = 0;                   // devices opened (tried)
     int closes = 0;                  // devices closed (deleted), opened or not
     std::vector<long long> open_ns;  // the clock at each try
@@ -144,7 +145,7 @@ class FakeDevice : public StreamDevice {
     }
     bool prepare() override {
         std::lock_guard<std::mutex> lock(log_.m);
-        if (log_.broken)
+        if (log_.broken || log_.prepare_fails)
             return false;
         log_.prepares++;
         log_.stopped_dry = false;
@@ -579,6 +580,19 @@ TEST_F(LostDeviceTest, AFailedDeviceIsClosedAndOpenedAgainAtThePace) {
     EXPECT_EQ(lines_of(err, lost_says), 1) << err;
     EXPECT_EQ(lines_of(err, back_says), 1) << err;
     EXPECT_LT(err.find(lost_says), err.find(back_says)) << err;
+}
+
+// A sound server gone is told by some plugins as the device run dry, and then it cannot be
+// prepared: a loss, and no underrun of the queue.
+TEST_F(LostDeviceTest, RunDryAndNotPreparedIsALossNotAnUnderrun) {
+    play_on(Kind::CLOCKED);
+    ASSERT_TRUE(eventually([&] { return started(); }));
+    set([](DeviceLog& l) { l.prepare_fails = true; });
+    advance_ms(200);
+    ASSERT_TRUE(eventually([&] { return count(&DeviceLog::closes) == 1; }));
+    EXPECT_EQ(stream_figures.losses, 1);
+    EXPECT_EQ(stream_figures.underruns_device + stream_figures.underruns_timed, 0);
+    EXPECT_EQ(stream_figures.growths, 0);
 }
 
 // How a try fails: the device does not open, or it opens and fails at its start.
