@@ -182,11 +182,11 @@ pulse_record_stop() {
     return 0
 }
 
-# pulse_loud_events WAV FROM LEVEL: how many times the sound of WAV (at PULSE_RATE) after FROM
-# (s) rises above LEVEL (a fraction of full scale, either channel), looked at in windows of
-# 50 ms: a run of loud windows is one event (a strike, say).
+# pulse_loud_events WAV FROM LEVEL [LENGTH]: how many times the sound of WAV (at PULSE_RATE)
+# after FROM (s; for LENGTH s, or to the end) rises above LEVEL (a fraction of full scale, either
+# channel), looked at in windows of 50 ms: a run of loud windows is one event (a strike, say).
 pulse_loud_events() {
-    sox "$1" -t raw -e signed -b 16 -c 2 - trim "$2" 2>/dev/null | od -An -v -td2 -w4 |
+    sox "$1" -t raw -e signed -b 16 -c 2 - trim "$2" ${4:+"$4"} 2>/dev/null | od -An -v -td2 -w4 |
         awk -v t="$3" -v per=$((PULSE_RATE / 20)) '
             { a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2; if (b > a) a = b; if (a > m) m = a
               if (NR % per == 0) { loud = m > t * 32768; n += loud && !prev; prev = loud; m = 0 } }
