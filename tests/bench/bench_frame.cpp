@@ -23,7 +23,6 @@
 #include "render/fonts.h"
 #include "render/pictures.h"
 #include "render/scene.h"
-#include "render/static_layer.h"
 
 #include <allegro.h>
 #include <alleggl.h>
@@ -114,14 +113,7 @@ static void frame_waiting(int) {
     ol::Canvas::Refresh();
 }
 
-// The parts of the frame one at a time: the layer laid down (in place of the clear), and the
-// others each over a cleared screen.
-static void frame_layer(int) {
-    update_arena_color();
-    draw_static_layer();
-    ol::Canvas::Refresh();
-}
-
+// The parts of the frame one at a time, each over a cleared screen.
 static void frame_depth(int i) {
     advance_ball(i);
     ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
@@ -265,11 +257,10 @@ int main(int argc, char** argv) {
                     {"full", "full rally frame", frame_full, {}, 0},
                     {"whole", "same, drawn whole", frame_whole, {}, 0},
                     {"waiting", "ball waiting to serve", frame_waiting, {}, 0},
-                    {"layer", "  layer laid down", frame_layer, {}, 0},
                     {"depth", "  depth frame", frame_depth, {}, 0},
                     {"objects", "  paddles + ball", frame_objects, {}, 0},
                     {"hud", "  heads-up display", frame_hud, {}, 0},
-                    {"faces", "  (faces drawn anew)", frame_faces, {}, 0}};
+                    {"faces", "  arena's faces", frame_faces, {}, 0}};
     bool known = only.empty();
     for (const Loop& loop : loops)
         known = known || only == loop.key;
@@ -306,6 +297,5 @@ int main(int argc, char** argv) {
     // On a shared machine the wall clock also counts other programs' turns; the process's own
     // CPU time does not, so compare the frames by it when the two disagree.
     printf("bare cpu / full cpu:    %.3f\n", bare.cpu_seconds / loops[1].cpu_seconds);
-    printf("layer redrawn %ld times in all the runs\n", ol::Layer::Redraws());
     return 0;
 }
