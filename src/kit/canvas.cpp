@@ -23,7 +23,9 @@ void Canvas::Fill(Rgba color, PixelWrite mode) {
         glColorMask(rgb, rgb, rgb, mode != COLOR_ONLY);
     }
     kit_clear_color(color);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const bool black = mode != ALPHA_ONLY && color.r == 0 && color.g == 0 && color.b == 0;
+    if (!kit_clear_whole_window(black))
+        glClear(GL_COLOR_BUFFER_BIT);
     if (partial)
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }

@@ -31,6 +31,9 @@ static Window watched = None;
 
 // True while drawing is cut to the box (the box is not the whole window).
 static bool scissored = false;
+// The bars beside the box are black since the last page flip: the whole window was cleared
+// black (a software renderer clears a whole buffer far faster than a part of it).
+static bool bars_black = false;
 
 // Full screen as last asked of the window manager (frame.h).
 static bool full_screen = false;
@@ -138,7 +141,9 @@ void kit_draw_into_box() {
 // Black where the frame does not reach: the bars on either side of the box. Drawing stays cut
 // to the box.
 static void clear_bars() {
-    if (!scissored)
+    const bool black = bars_black;
+    bars_black = false;
+    if (!scissored || black)
         return;
     const int gl_top = window_h - box.y - box.h; // the box's lower edge, counted from the bottom
     kit_clear_color(Rgba::BLACK);
@@ -155,6 +160,17 @@ static void clear_bars() {
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glScissor(box.x, gl_top, box.w, box.h);
+}
+
+bool kit_clear_whole_window(bool black) {
+    if (!scissored || kit_replaying()) // drawn again for a screenshot: no window, no bars
+        return false;
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    if (black)
+        bars_black = true;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

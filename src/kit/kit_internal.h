@@ -64,7 +64,13 @@ bool kit_follow_window();
 // Drawing goes into the box again (viewport, scissor and scale), after anything that drew
 // elsewhere.
 void kit_draw_into_box();
-// The page flip: the bars beside the box cleared black, then the frame shown.
+// A clear of the frame (Canvas::Fill), made a clear of the whole window where the box is not
+// all of it: a software renderer clears a whole buffer much faster than a part of it. black:
+// the clear leaves the bars black, as the page flip wants them. False, with nothing done,
+// where the box is the whole window.
+bool kit_clear_whole_window(bool black);
+// The page flip: the bars beside the box cleared black (unless a clear has left them so), then
+// the frame shown.
 void kit_show_frame();
 // Where the frame lies in the window's buffer, in OpenGL's window coordinates (origin
 // bottom-left).
