@@ -19,7 +19,7 @@
 namespace ol {
 
 // The frame's size and where it lies in the window; set when the screen opens, then at the
-// first page flip after each change of the window's size.
+// first look after each change of the window's size (as a frame starts, or a waiting screen asks).
 static int frame_w = 0, frame_h = 0;
 static int window_w = 0, window_h = 0;
 static FrameBox box = {0, 0, 0, 0};
