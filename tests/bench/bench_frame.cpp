@@ -94,7 +94,7 @@ static void frame_bare(int) {
     allegro_gl_flip();
 }
 
-// The game's frame, as the frame loop draws and shows it: no clear before it.
+// The game's frame, as the frame loop draws and shows it (its own clear first).
 static void frame_full(int i) {
     advance_ball(i);
     draw_screen();
