@@ -167,6 +167,44 @@ static float band_keep(int row, float along, float alpha) {
     return 1.0f - alpha * along * std::fmin(covered, 1.0f);
 }
 
+// One span along the band's lines, the share each row keeps given: one quad per run of rows
+// that keep the same share, and one for two single rows next to each other where their alphas
+// allow (queued only when draw, smoothed or flat). True when it takes such a pair.
+static bool settle_span(const Span& along, const float* keep, bool draw, bool smooth) {
+    const bool h = band.horizontal;
+    bool pairs = false;
+    for (int r = 0; r < band.rows;) {
+        int end = r + 1;
+        while (end < band.rows && keep[end] == keep[r])
+            end++;
+        if (keep[r] >= 1.0f) {
+            r = end;
+            continue;
+        }
+        const bool single = end == r + 1;
+        const bool next_single = end < band.rows && keep[end] < 1.0f &&
+                                 (end + 1 == band.rows || keep[end + 1] != keep[end]);
+        if (single && next_single && row_pair_fits(1.0f - keep[r], 1.0f - keep[end])) {
+            if (draw)
+                queue_row_pair(along, band.first_row + r, 1.0f - keep[r], 1.0f - keep[end]);
+            pairs = true;
+            r = end + 1;
+            continue;
+        }
+        if (draw) {
+            Rgba c = band.color;
+            c.a = 1.0f - keep[r];
+            const float row1 = float(band.first_row + r), row2 = float(band.first_row + end);
+            if (h)
+                queue_pixels(float(along.first), row1, float(along.end), row2, c, smooth);
+            else
+                queue_pixels(row1, float(along.first), row2, float(along.end), c, smooth);
+        }
+        r = end;
+    }
+    return pairs;
+}
+
 // Queues what the band holds: for each span along the lines, one quad per run of rows that
 // keep the same share, and one for two single rows next to each other where their alphas allow.
 void kit_settle_lines() {
@@ -174,8 +212,7 @@ void kit_settle_lines() {
         return;
     band.open = false;
     const float alpha = std::fmin(std::fmax(band.color.a, 0.0f), 1.0f);
-    float keep[MAX_BAND_ROWS];
-    const bool h = band.horizontal;
+    float keep[3][MAX_BAND_ROWS];
     // The rows any line reaches; the others keep all.
     float lowest = band.across_lo[0], highest = band.across_hi[0];
     for (int j = 1; j < band.lines; j++)
@@ -183,38 +220,18 @@ void kit_settle_lines() {
         highest = std::fmax(highest, band.across_hi[j]);
     const int touched_first = int(std::floor(lowest)) - band.first_row;
     const int touched_end = int(std::ceil(highest)) - band.first_row;
-    for (int i = 0; i < band.along_count; i++) {
-        const Span& along = band.along[i];
+    for (int i = 0; i < band.along_count; i++)
         for (int r = 0; r < band.rows; r++)
-            keep[r] = r >= touched_first && r < touched_end
-                          ? band_keep(band.first_row + r, along.cover, alpha)
-                          : 1.0f;
-        for (int r = 0; r < band.rows;) {
-            int end = r + 1;
-            while (end < band.rows && keep[end] == keep[r])
-                end++;
-            if (keep[r] >= 1.0f) {
-                r = end;
-                continue;
-            }
-            const bool single = end == r + 1;
-            const bool next_single = end < band.rows && keep[end] < 1.0f &&
-                                     (end + 1 == band.rows || keep[end + 1] != keep[end]);
-            if (single && next_single && row_pair_fits(1.0f - keep[r], 1.0f - keep[end])) {
-                queue_row_pair(along, band.first_row + r, 1.0f - keep[r], 1.0f - keep[end]);
-                r = end + 1;
-                continue;
-            }
-            Rgba c = band.color;
-            c.a = 1.0f - keep[r];
-            const float row1 = float(band.first_row + r), row2 = float(band.first_row + end);
-            if (h)
-                queue_pixels(float(along.first), row1, float(along.end), row2, c, true);
-            else
-                queue_pixels(row1, float(along.first), row2, float(along.end), c, true);
-            r = end;
-        }
-    }
+            keep[i][r] = r >= touched_first && r < touched_end
+                             ? band_keep(band.first_row + r, band.along[i].cover, alpha)
+                             : 1.0f;
+    // A band that needs no alpha running across two rows is drawn flat, the cheaper for a
+    // software renderer; one that does, smoothed throughout, so that it stays one draw.
+    bool pairs = false;
+    for (int i = 0; i < band.along_count && !pairs; i++)
+        pairs = settle_span(band.along[i], keep[i], false, false);
+    for (int i = 0; i < band.along_count; i++)
+        settle_span(band.along[i], keep[i], true, pairs);
 }
 
 static bool same_color(Rgba a, Rgba b) {
