@@ -2,7 +2,7 @@
 #pragma once
 
 // The frame-rate counter's time scale, the watched keys, the camera and window keys, Escape, one
-// logic step, finish_frame, which draws the whole frame (no clear before it), the frame shown.
+// logic step, finish_frame, which clears and draws the whole frame, the frame shown.
 // While the game must stand still (the window has lost the focus or is minimised: shell/waits.h)
 // the pass is the pause instead: it returns once the game may go on or a close is requested,
 // having changed nothing of the game.
