@@ -67,7 +67,7 @@ install_seconds=0
 # one at a time on every core, as plain ctest runs them.
 measuring_pids=()
 run_measuring_tests() {
-    local dir list name need rank cost cores=() jobs=() smallest=0 largest=0
+    local dir list name need rank cost cores=() tests=() smallest=0 largest=0
     read -ra cores <<<"$(awk '/^Cpus_allowed_list:/ { n = split($2, r, ","); for (i = 1; i <= n; i++) {
         split(r[i], e, "-"); for (c = e[1]; c <= (e[2] == "" ? e[1] : e[2]); c++) printf "%d ", c } }' /proc/self/status)"
     for dir in build/test build/asan; do
@@ -75,7 +75,7 @@ run_measuring_tests() {
         [ -f "$list" ] || { echo "no list of the measuring tests in $dir" >&2; return 1; }
         while read -r name need rank; do
             cost=$(awk -v n="$name" '$1 == n { print $3; exit }' "$top/$dir/Testing/Temporary/CTestCostData.txt" 2>/dev/null)
-            jobs+=("${cost:-0} $rank $dir $name $need")
+            tests+=("${cost:-0} $rank $dir $name $need")
             [ "$smallest" -gt 0 ] && [ "$smallest" -le "$need" ] || smallest=$need
             [ "$largest" -ge "$need" ] || largest=$need
         done <"$list"
@@ -90,7 +90,7 @@ run_measuring_tests() {
     local status longest=0 started=$SECONDS
     declare -A job_of cores_of start_of
     rm -rf "$logs" && mkdir -p "$logs"
-    mapfile -t pending < <(printf '%s\n' "${jobs[@]}" | sort -k1,1gr -k2,2n)
+    mapfile -t pending < <(printf '%s\n' "${tests[@]}" | sort -k1,1gr -k2,2n)
     echo "${#pending[@]} tests on ${#cores[@]} cores (${cores[*]}), each in a cpuset of its own; logs in $logs"
     while [ "${#pending[@]}" -gt 0 ] || [ "${#job_of[@]}" -gt 0 ]; do
         rest=()
@@ -125,7 +125,8 @@ run_measuring_tests() {
             cat "$logs/${dir#build/}-$name.log"
             failed+=("$name (${dir#build/})")
         fi
-        read -ra free <<<"$(printf '%s\n' "${free[@]}" ${cores_of[$pid]} | sort -n | tr '\n' ' ')"
+        read -ra set <<<"${cores_of[$pid]}"
+        read -ra free <<<"$(printf '%s\n' "${free[@]}" "${set[@]}" | sort -n | tr '\n' ' ')"
         unset "job_of[$pid]" "cores_of[$pid]" "start_of[$pid]"
     done
     measuring_pids=()

@@ -48,7 +48,7 @@ make_group() {
     # Only cores this process may use itself (a caller held to some by taskset keeps to them).
     local outside
     outside=$(comm -23 <(expand "$1" | sort) <(expand "$(awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status)" | sort))
-    [ -z "$outside" ] || { echo "in_cpuset: cores $(echo $outside) are not this process's" >&2; return 1; }
+    [ -z "$outside" ] || { echo "in_cpuset: cores $(tr '\n' ' ' <<<"$outside")are not this process's" >&2; return 1; }
     group=$(mktemp -d "$parent/kelvo-tests.XXXXXX") || return 1
     if [ "$version" = 1 ]; then
         # A v1 set takes no process before it has memory nodes: the parent's.
@@ -57,16 +57,17 @@ make_group() {
     echo "$1" >"$group/cpuset.cpus" || { echo "in_cpuset: the set takes no cores $1" >&2; return 1; }
 }
 
+# shellcheck disable=SC2317 # run by the EXIT trap
 # remove_group: once its last process has left (a test's watchdog ends a moment after the
 # test), the group goes; anything still in it after 10 s is moved to the parent first.
 remove_group() {
     [ -n "$group" ] && [ -d "$group" ] || return 0
-    local i pid
-    for i in $(seq 1 100); do
+    local pid
+    for _ in $(seq 1 100); do
         [ -s "$group/cgroup.procs" ] || break
         sleep 0.1
     done
-    for pid in $(cat "$group/cgroup.procs" 2>/dev/null); do echo "$pid" >"$parent/cgroup.procs" 2>/dev/null || true; done
+    while read -r pid; do echo "$pid" >"$parent/cgroup.procs" 2>/dev/null || true; done <"$group/cgroup.procs"
     rmdir "$group" 2>/dev/null || echo "in_cpuset: could not remove $group" >&2
     group=""
 }
