@@ -57,14 +57,15 @@ make_group() {
     echo "$1" >"$group/cpuset.cpus" || { echo "in_cpuset: the set takes no cores $1" >&2; return 1; }
 }
 
-# shellcheck disable=SC2317 # run by the EXIT trap
+# shellcheck disable=SC2317 # run by a trap
 # remove_group: once its last process has left (a test's watchdog ends a moment after the
-# test), the group goes; anything still in it after 10 s is moved to the parent first.
+# test, a stopped one after its clean-up), the group goes; anything still in it after 30 s is
+# moved to the parent first.
 remove_group() {
     [ -n "$group" ] && [ -d "$group" ] || return 0
     local pid
-    for _ in $(seq 1 100); do
-        [ -s "$group/cgroup.procs" ] || break
+    for _ in $(seq 1 300); do
+        [ -n "$(cat "$group/cgroup.procs")" ] || break
         sleep 0.1
     done
     while read -r pid; do echo "$pid" >"$parent/cgroup.procs" 2>/dev/null || true; done <"$group/cgroup.procs"
@@ -96,7 +97,13 @@ make_group "$cpus" || exit 1
 # The command enters the set before it runs; this script stays outside, to remove the group.
 (echo "$BASHPID" >"$group/cgroup.procs" && exec "$@") &
 child=$!
-trap 'kill -TERM "$child" 2>/dev/null || true' INT TERM
+# shellcheck disable=SC2317 # run by a trap
+# Stopped, it stops everything in the set: the command and whatever it started.
+stop_all() {
+    local pid
+    while read -r pid; do kill -TERM "$pid" 2>/dev/null || true; done <"$group/cgroup.procs"
+}
+trap stop_all INT TERM
 status=0
 while :; do
     wait "$child" && status=0 || status=$?
