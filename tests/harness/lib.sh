@@ -546,11 +546,15 @@ measure_idle_reference() {
     "$KELVO_IDLE_REFERENCE" >"$WORK/reference.out" 2>&1 &
     local pid=$! i
     echo "$pid" >>"$WORK/.pids"
+    # Its visible window is AllegroGL's, named after the program; the title it sets goes to
+    # Allegro's own window, which stays unmapped.
     for i in $(seq 1 300); do
-        xdotool search --onlyvisible --name '^idle reference$' >/dev/null 2>&1 && break
+        xdotool search --onlyvisible --name '^idle[ _]reference$' >/dev/null 2>&1 && break
         kill -0 "$pid" 2>/dev/null || fail "the idle reference ended: $(cat "$WORK/reference.out")"
         sleep 0.1
     done
+    xdotool search --onlyvisible --name '^idle[ _]reference$' >/dev/null 2>&1 ||
+        fail "the idle reference showed no window in 30 s"
     sleep 1
     process_cpu "$pid" "$WAITING_SECONDS"
     REFERENCE_CPU=$CPU_USED
