@@ -176,7 +176,7 @@ static bool window_resized(bool* moved) {
     while (XPending(watch_display) > 0) {
         XEvent event;
         XNextEvent(watch_display, &event);
-        if (kit_note_monitor_event(&event))
+        if (kit_note_placement_event(&event))
             continue;
         if (event.type == UnmapNotify && event.xunmap.window == watched) {
             WindowFocus::latest.store(WindowFocus::OUT);
@@ -230,7 +230,7 @@ bool kit_follow_window() {
         return false;
     bool moved = false;
     const bool resized = window_resized(&moved);
-    kit_follow_monitors(full_screen);
+    kit_follow_placement(full_screen);
     if (!resized) {
         if (moved) // the same size in another place: the pointer is elsewhere in it
             put_mouse_under_pointer();

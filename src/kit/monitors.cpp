@@ -112,11 +112,17 @@ void Frame::WindowSizeFor(int areaWidth, int areaHeight, int frameWidth, int fra
     *height = fh * times;
 }
 
-ScreenRect Monitors::WindowOn(const ScreenRect& area, int frameWidth, int frameHeight) {
+ScreenRect Monitors::WindowOn(const ScreenRect& area, const FrameExtents& borders, int frameWidth,
+                              int frameHeight) {
+    const int across = borders.left + borders.right, down = borders.top + borders.bottom;
     int w = 0, h = 0;
-    Frame::WindowSizeFor(area.w, area.h, frameWidth, frameHeight, &w, &h);
-    const int left = area.x + (area.w - w) / 2, top = area.y + (area.h - h) / 2;
-    return ScreenRect{left > area.x ? left : area.x, top > area.y ? top : area.y, w, h};
+    Frame::WindowSizeFor(area.w - across, area.h - down, frameWidth, frameHeight, &w, &h);
+    int left = area.x + (area.w - w - across) / 2, top = area.y + (area.h - h - down) / 2;
+    if (left < area.x)
+        left = area.x;
+    if (top < area.y)
+        top = area.y;
+    return ScreenRect{left + borders.left, top + borders.top, w, h};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,6 +25,11 @@ struct Strut {
     long top_start_x, top_end_x, bottom_start_x, bottom_end_x;
 };
 
+// What a window manager draws around a window (_NET_FRAME_EXTENTS): its borders' widths, pixels.
+struct FrameExtents {
+    int left, right, top, bottom;
+};
+
 class Monitors {
   public:
     // The monitor that holds the point (the first one, where monitors overlap); the nearest one
@@ -44,9 +49,11 @@ class Monitors {
                                const std::vector<ScreenRect>& offered, int screenWidth,
                                int screenHeight);
 
-    // The window the game opens in that work area: of the size Frame::WindowSizeFor gives it,
-    // centred in it.
-    static ScreenRect WindowOn(const ScreenRect& area, int frameWidth, int frameHeight);
+    // The window the game opens in that work area, with the window manager's borders around it:
+    // of the size Frame::WindowSizeFor gives the area less the borders, the window and its
+    // borders centred in the area. The window's own rectangle, without the borders.
+    static ScreenRect WindowOn(const ScreenRect& area, const FrameExtents& borders, int frameWidth,
+                               int frameHeight);
 };
 
 // What the X server says of its monitors now.

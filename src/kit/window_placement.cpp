@@ -24,6 +24,14 @@ static int game_monitor = 0;
 static bool monitors_changed = false;
 static int randr_events = -1;
 
+// The borders a window placed by kit_place_window was centred with, while the window manager may
+// still change them (a full-screen window has none until the state is gone): when it tells of
+// others, the window is centred again with those.
+static bool borders_pending = false;
+static FrameExtents borders_used = {0, 0, 0, 0};
+static bool borders_changed = false;
+static Atom frame_extents = None;
+
 static Atom atom(const char* name) {
     return XInternAtom(display, name, False);
 }
@@ -169,14 +177,33 @@ static void set_size_hints(const ScreenRect* place) {
     XFree(hints);
 }
 
-static void move_window_to(const ScreenRect& r) {
-    set_size_hints(&r);
-    XMoveResizeWindow(display, watched, r.x, r.y, unsigned(r.w), unsigned(r.h));
+// The borders the window manager draws around the window (_NET_FRAME_EXTENTS); none where it
+// says nothing (no window manager, or full screen).
+static FrameExtents borders() {
+    std::vector<long> values;
+    if (read_longs(watched, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, &values) && values.size() >= 4)
+        return FrameExtents{int(values[0]), int(values[1]), int(values[2]), int(values[3])};
+    return FrameExtents{0, 0, 0, 0};
 }
 
-// The window of the size that suits the game's monitor, centred in its work area.
-static ScreenRect suited_window() {
-    return Monitors::WindowOn(work_area(), frame_w, frame_h);
+// The window's own rectangle, r, asked for with its borders around it: the position asked of a
+// window manager is that of the frame it draws around the window (the window's gravity, north
+// west, keeps that corner in place).
+static void move_window_to(const ScreenRect& r, const FrameExtents& around) {
+    const ScreenRect outer = {r.x - around.left, r.y - around.top, r.w, r.h};
+    set_size_hints(&outer);
+    XMoveResizeWindow(display, watched, outer.x, outer.y, unsigned(r.w), unsigned(r.h));
+}
+
+static void move_window_to(const ScreenRect& r) {
+    move_window_to(r, FrameExtents{0, 0, 0, 0});
+}
+
+// The window of the size that suits the game's monitor, centred in its work area with its
+// borders.
+static void move_to_suited_window(const FrameExtents& around) {
+    move_window_to(Monitors::WindowOn(work_area(), around, frame_w, frame_h), around);
+    borders_used = around;
 }
 
 // Asks the window manager to add or take away the window's full-screen state.
@@ -228,6 +255,10 @@ void kit_watch_placement(Display* d, Window window, int frameWidth, int frameHei
     screen = XGetWindowAttributes(display, watched, &a) != 0 ? XScreenNumberOfScreen(a.screen)
                                                              : DefaultScreen(display);
     root = RootWindow(display, screen);
+    // The window's size and place (frame.cpp), and its borders.
+    XSelectInput(display, watched, StructureNotifyMask | PropertyChangeMask);
+    frame_extents = atom("_NET_FRAME_EXTENTS");
+    borders_pending = borders_changed = false;
     randr_events = -1;
     int error_base = 0;
     if (XRRQueryExtension(display, &randr_events, &error_base))
@@ -254,12 +285,13 @@ void kit_place_full_screen(bool again) {
         return;
     if (again)
         choose_from_window();
+    borders_pending = false;
     const ScreenRect monitor = layout.monitors[game_monitor];
     if (manager_offers("_NET_WM_STATE_FULLSCREEN")) {
         // The window manager makes a window full screen on the monitor it is on (or on the
         // pointer's): it is put on the game's first.
         if (!within(window_rect(), monitor))
-            move_window_to(suited_window());
+            move_to_suited_window(borders());
         else
             set_size_hints(nullptr);
         ask_full_screen_monitor();
@@ -279,11 +311,17 @@ void kit_place_window(bool again) {
     // then the size that suits the monitor: the requests reach it in this order.
     if (manager_offers("_NET_WM_STATE_FULLSCREEN"))
         ask_full_screen_state(false);
-    move_window_to(suited_window());
+    move_to_suited_window(borders());
+    borders_pending = true;
     XFlush(display);
 }
 
-bool kit_note_monitor_event(XEvent* event) {
+bool kit_note_placement_event(XEvent* event) {
+    if (event->type == PropertyNotify && event->xproperty.window == watched &&
+        event->xproperty.atom == frame_extents) {
+        borders_changed = true;
+        return true;
+    }
     if (randr_events < 0 || (event->type != randr_events + RRScreenChangeNotify &&
                              event->type != randr_events + RRNotify))
         return false;
@@ -292,8 +330,27 @@ bool kit_note_monitor_event(XEvent* event) {
     return true;
 }
 
-void kit_follow_monitors(bool fullScreen) {
-    if (display == nullptr || !monitors_changed)
+// The window placed last centred again, where the window manager has given it other borders
+// than it was centred with.
+static void follow_borders() {
+    borders_changed = false;
+    if (!borders_pending)
+        return;
+    const FrameExtents now = borders();
+    if (now.left == borders_used.left && now.right == borders_used.right &&
+        now.top == borders_used.top && now.bottom == borders_used.bottom)
+        return;
+    borders_pending = false;
+    move_to_suited_window(now);
+    XFlush(display);
+}
+
+void kit_follow_placement(bool fullScreen) {
+    if (display == nullptr)
+        return;
+    if (borders_changed && !fullScreen)
+        follow_borders();
+    if (!monitors_changed)
         return;
     monitors_changed = false;
     kit_read_monitors(display, screen, &layout);
@@ -301,12 +358,13 @@ void kit_follow_monitors(bool fullScreen) {
     choose_from_window();
     const ScreenRect monitor = layout.monitors[game_monitor];
     if (fullScreen) {
-        if (manager_offers("_NET_WM_STATE_FULLSCREEN"))
-            ask_full_screen_monitor(); // the window manager moves it; told which monitor
-        else
+        if (!manager_offers("_NET_WM_STATE_FULLSCREEN")) {
             move_window_to(monitor);
+        } else {
+            ask_full_screen_monitor(); // where the window manager moves it, it is told which
+        }
     } else if (!overlaps(now, monitor)) { // left on no monitor: onto the nearest one
-        move_window_to(suited_window());
+        move_to_suited_window(borders());
     }
     XFlush(display);
 }

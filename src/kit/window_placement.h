@@ -10,7 +10,8 @@
 namespace ol {
 
 // Once the screen is open, on the kit's own connection: reads the monitors, asks to hear of
-// their changes (RandR), and takes the monitor under the pointer for the game's.
+// their changes (RandR) and of the window's (its size and place, for frame.cpp, and its
+// borders), and takes the monitor under the pointer for the game's.
 void kit_watch_placement(Display* display, Window window, int frameWidth, int frameHeight);
 // Full screen on the game's monitor: the window put on it first, then the full-screen state
 // asked of the window manager (with the monitor named too, where it takes that), or, with no
@@ -20,11 +21,13 @@ void kit_place_full_screen(bool again);
 // A window of the size that suits the game's monitor, centred in its work area, the
 // full-screen state taken away first where there is one. again as above.
 void kit_place_window(bool again);
-// True for a note of the monitors' change (RandR), which is kept for kit_follow_monitors;
-// false for any other event, left to the caller.
-bool kit_note_monitor_event(XEvent* event);
-// After a change of the monitors: reads them again and puts the window, full screen or not,
-// on the monitor it is on now (or on the nearest one where it is on none). Nothing otherwise.
-void kit_follow_monitors(bool fullScreen);
+// True for a note of the monitors' change (RandR) or of the window's borders, which is kept for
+// kit_follow_placement; false for any other event, left to the caller.
+bool kit_note_placement_event(XEvent* event);
+// After a change of the monitors: reads them again and puts the window, full screen or not, on
+// the monitor it is on now (or on the nearest one where it is on none). After the window manager
+// gave the window just placed other borders than it was centred with: centred again. Nothing
+// otherwise (no question to the X server).
+void kit_follow_placement(bool fullScreen);
 
 } // namespace ol

@@ -16,6 +16,7 @@ using ol::ScreenRect;
 using ol::Strut;
 
 const int frame_w = 800, frame_h = 600;
+const ol::FrameExtents no_borders = {0, 0, 0, 0};
 
 struct Layout {
     const char* name;
@@ -172,7 +173,28 @@ TEST(Monitors, TheWindowFitsTheWorkAreaOfItsMonitorCentred) {
         SCOPED_TRACE(std::string(c.layout->name) + ", monitor " + std::to_string(c.monitor));
         const ScreenRect area = work_area(*c.layout, c.monitor);
         EXPECT_EQ(text(area), text(c.area));
-        EXPECT_EQ(text(Monitors::WindowOn(area, frame_w, frame_h)), text(c.window));
+        EXPECT_EQ(text(Monitors::WindowOn(area, no_borders, frame_w, frame_h)), text(c.window));
+    }
+}
+
+// With the window manager's borders around it, the window and its borders fit the work area and
+// are centred in it; the window itself lies inside them.
+TEST(Monitors, TheWindowWithItsBordersIsCentred) {
+    struct Case {
+        ScreenRect area;
+        ol::FrameExtents borders;
+        ScreenRect window;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{1920, 0, 1920, 1080}, {1, 1, 20, 1}, {2480, 249, 800, 600}, "a title bar"},
+        {{0, 0, 1600, 1200}, {1, 1, 20, 1}, {400, 309, 800, 600}, "twice would fit, not with them"},
+        {{0, 0, 1602, 1221}, {1, 1, 20, 1}, {1, 20, 1600, 1200}, "twice fits with them, exactly"},
+        {{0, 0, 1920, 1080}, {0, 0, 0, 0}, {560, 240, 800, 600}, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(text(Monitors::WindowOn(c.area, c.borders, frame_w, frame_h)), text(c.window));
     }
 }
 
@@ -195,7 +217,8 @@ TEST(Monitors, SwitchingNeverChangesTheMonitor) {
                 const ScreenRect full = l->monitors[game];
                 game = Monitors::Choose(l->monitors, full);
                 ASSERT_EQ(game, m) << "full screen, press " << press;
-                const ScreenRect window = Monitors::WindowOn(work_area(*l, game), frame_w, frame_h);
+                const ScreenRect window =
+                    Monitors::WindowOn(work_area(*l, game), no_borders, frame_w, frame_h);
                 game = Monitors::Choose(l->monitors, window);
                 ASSERT_EQ(game, m) << "the window " << text(window) << ", press " << press;
             }
