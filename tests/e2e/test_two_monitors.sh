@@ -25,7 +25,15 @@ SWITCHES=6        # F11 presses in a row, each waited on
 stop_desktop_at_exit
 case $E2E_WM in
 openbox) desktop_window_manager ;;
-mutter) desktop_mutter ;;
+mutter)
+    desktop_mutter
+    # mutter lays the monitors out side by side as it starts: the layout asked is put back.
+    if [ "$E2E_XORG_SECOND" = below ]; then
+        xrandr --output DUMMY1 --below DUMMY0
+        wait_until 10 eval 'xrandr --listmonitors | grep -q "+0+1080 "' ||
+            fail "the second monitor is not below the first: $(xrandr --listmonitors)"
+    fi
+    ;;
 *) fail "E2E_WM: no such window manager: $E2E_WM" ;;
 esac
 
