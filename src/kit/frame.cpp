@@ -1,7 +1,7 @@
 // The frame shown in a window of any size: the box it fills, drawn at the window's own pixels
 // (the viewport is the box, the units stay the frame's), the page flip with black bars beside
-// the box, full screen as a window the desktop's size, and the pointer mapped back into the
-// frame.
+// the box, full screen and the window switched (placed on the desktop by window_placement.cpp),
+// and the pointer mapped back into the frame.
 #include "frame.h"
 #include "focus.h"
 #include "kit_internal.h"
