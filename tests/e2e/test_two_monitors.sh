@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game on two monitors: Xorg with the dummy video driver, two outputs of 1920 x 1080, the second
 # E2E_XORG_SECOND ("right", the default, or "below") of the first, under E2E_WM ("openbox", the
-# default, or "mutter"); the game started with the pointer on the second monitor.
+# default, "mutter", or "none": no window manager, where full screen is the window on the monitor's
+# rectangle, with no state); the game started with the pointer on the second monitor.
 # - at start, full screen covers the second monitor exactly (_NET_WM_STATE_FULLSCREEN and its
 #   rectangle), the whole frame on it;
 # - F11: a window without the state, wholly inside that monitor, centred on it, of the largest
@@ -34,6 +35,7 @@ mutter)
             fail "the second monitor is not below the first: $(xrandr --listmonitors)"
     fi
     ;;
+none) ;;
 *) fail "E2E_WM: no such window manager: $E2E_WM" ;;
 esac
 
@@ -63,8 +65,8 @@ settled() {
     [ "$(geometry)" = "$before" ]
 }
 
-# covers X Y W H: full screen on exactly that rectangle.
-covers() { full_state && [ "$(geometry)" = "$*" ]; }
+# covers X Y W H: full screen on exactly that rectangle (with no window manager, no state to show).
+covers() { { [ "$E2E_WM" = none ] || full_state; } && [ "$(geometry)" = "$*" ]; }
 
 # borders: the window manager's borders around the game's window (_NET_FRAME_EXTENTS), "left right
 # top bottom"; none where it tells of none.
