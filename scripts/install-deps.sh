@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config
           liballegro4-dev liballeggl4-dev libloadpng4-dev libfreetype-dev
-          libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libasound2-dev)
+          libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxrandr-dev libxinerama-dev
+          libasound2-dev)
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xauth xdotool imagemagick sox x11-apps mesa-utils
                googletest libgtest-dev libbenchmark-dev util-linux procps
@@ -15,9 +16,10 @@ if [ "${1:-}" = "--test" ]; then
                xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 fi
 
-# The end-to-end test under a real window manager: openbox, and wmctrl to ask it for things.
+# The end-to-end tests under real window managers: openbox, mutter (GNOME's, which places
+# windows its own way), and wmctrl to ask them for things.
 if [ "${1:-}" = "--test" ]; then
-    packages+=(openbox wmctrl)
+    packages+=(openbox mutter wmctrl)
 fi
 
 # Full screen under Xwayland, as on a Wayland desktop: weston (its x11 backend inside an Xvfb

@@ -1,11 +1,12 @@
 // The frame shown in a window of any size: the box it fills, drawn at the window's own pixels
 // (the viewport is the box, the units stay the frame's), the page flip with black bars beside
-// the box, full screen as a window the desktop's size, and the pointer mapped back into the
-// frame.
+// the box, full screen and the window switched (placed on the desktop by window_placement.cpp),
+// and the pointer mapped back into the frame.
 #include "frame.h"
 #include "focus.h"
 #include "kit_internal.h"
 #include "setup.h"
+#include "window_placement.h"
 #include "x_events.h"
 
 #include <allegro.h>
@@ -98,18 +99,6 @@ void Frame::Mouse(int* x, int* y) {
     WindowToFrame(box, frame_w, frame_h, mx, my, x, y);
 }
 
-void Frame::WindowSizeFor(int areaWidth, int areaHeight, int frameWidth, int frameHeight,
-                          int* width, int* height) {
-    const int fw = frameWidth < 1 ? 1 : frameWidth;
-    const int fh = frameHeight < 1 ? 1 : frameHeight;
-    const int across = areaWidth / fw, down = areaHeight / fh;
-    int times = across < down ? across : down;
-    if (times < 1)
-        times = 1;
-    *width = fw * times;
-    *height = fh * times;
-}
-
 bool Frame::IsFullScreen() {
     return watch_display != nullptr && full_screen;
 }
@@ -187,6 +176,8 @@ static bool window_resized(bool* moved) {
     while (XPending(watch_display) > 0) {
         XEvent event;
         XNextEvent(watch_display, &event);
+        if (kit_note_placement_event(&event))
+            continue;
         if (event.type == UnmapNotify && event.xunmap.window == watched) {
             WindowFocus::latest.store(WindowFocus::OUT);
             WindowFocus::notes.fetch_add(1);
@@ -238,7 +229,9 @@ bool kit_follow_window() {
     if (watch_display == nullptr)
         return false;
     bool moved = false;
-    if (!window_resized(&moved)) {
+    const bool resized = window_resized(&moved);
+    kit_follow_placement(full_screen);
+    if (!resized) {
         if (moved) // the same size in another place: the pointer is elsewhere in it
             put_mouse_under_pointer();
         return false;
@@ -259,134 +252,6 @@ void kit_show_frame() {
 // ---------------------------------------------------------------------------------------------
 // Full screen
 
-// The window manager says it makes windows full screen (_NET_SUPPORTED on the root window
-// lists _NET_WM_STATE_FULLSCREEN). None runs on a bare X server.
-static bool manager_offers_full_screen(Display* display, Window root) {
-    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-    const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format,
-                           &count, &after, &data) == Success &&
-        data != nullptr) {
-        if (type == XA_ATOM && format == 32) {
-            const Atom* atoms = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count && !found; i++)
-                found = atoms[i] == full;
-        }
-        XFree(data);
-    }
-    return found;
-}
-
-// AllegroGL makes the window of a fixed size (its minimum and maximum sizes the same), which a
-// window manager would keep: those limits go, and the player may give the window any size. The
-// base size goes too: without a minimum a window manager takes the base size for one (openbox
-// does).
-static void allow_any_size() {
-    XSizeHints* hints = XAllocSizeHints();
-    if (hints == nullptr)
-        return;
-    long supplied = 0;
-    if (XGetWMNormalHints(watch_display, watched, hints, &supplied) == 0)
-        hints->flags = 0;
-    hints->flags &= ~(PMinSize | PMaxSize | PBaseSize);
-    XSetWMNormalHints(watch_display, watched, hints);
-    XFree(hints);
-}
-
-// Asks the window manager to add or take away the window's full-screen state.
-static void ask_full_screen_state(Window root, bool on) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = watched;
-    event.xclient.message_type = XInternAtom(watch_display, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = on ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
-    event.xclient.data.l[1] = long(XInternAtom(watch_display, "_NET_WM_STATE_FULLSCREEN", False));
-    event.xclient.data.l[3] = 1; // asked by an application
-    XSendEvent(watch_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-}
-
-// The part of the screen a window manager leaves to windows (_NET_WORKAREA of the current
-// desktop, beside its panels); the whole screen where none says.
-static void work_area(Window root, int* x, int* y, int* w, int* h) {
-    const int screen_number = _xwin.screen;
-    *x = 0, *y = 0;
-    *w = DisplayWidth(watch_display, screen_number);
-    *h = DisplayHeight(watch_display, screen_number);
-    long desktop = 0;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(watch_display, root,
-                           XInternAtom(watch_display, "_NET_CURRENT_DESKTOP", False), 0, 1, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        if (type == XA_CARDINAL && format == 32 && count == 1)
-            desktop = *reinterpret_cast<const long*>(data);
-        XFree(data);
-        data = nullptr;
-    }
-    if (XGetWindowProperty(watch_display, root, XInternAtom(watch_display, "_NET_WORKAREA", False),
-                           0, 4096, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr) {
-        const long* area = reinterpret_cast<const long*>(data);
-        if (type == XA_CARDINAL && format == 32 && desktop >= 0 &&
-            count >= 4 * (unsigned long)(desktop + 1) && area[4 * desktop + 2] > 0 &&
-            area[4 * desktop + 3] > 0) {
-            *x = int(area[4 * desktop]), *y = int(area[4 * desktop + 1]);
-            *w = int(area[4 * desktop + 2]), *h = int(area[4 * desktop + 3]);
-        }
-        XFree(data);
-    }
-}
-
-// A window of the size that suits the desktop, centred in its work area.
-static void suit_window_to_desktop() {
-    const Window root = RootWindow(watch_display, _xwin.screen);
-    int x, y, w, h, width, height;
-    work_area(root, &x, &y, &w, &h);
-    Frame::WindowSizeFor(w, h, frame_w, frame_h, &width, &height);
-    const int left = x + (w - width) / 2, top = y + (h - height) / 2;
-    XMoveResizeWindow(watch_display, watched, left > x ? left : x, top > y ? top : y,
-                      unsigned(width), unsigned(height));
-}
-
-// From full screen back to a window: the state taken away by the window manager (which puts
-// back the window's size from before), then the size that suits the desktop; the requests
-// reach it in this order.
-static void leave_desktop() {
-    const Window root = RootWindow(watch_display, _xwin.screen);
-    if (manager_offers_full_screen(watch_display, root))
-        ask_full_screen_state(root, false);
-    suit_window_to_desktop();
-    XFlush(watch_display);
-}
-
-// A window the desktop's size: asked of the window manager as full screen (it picks the
-// monitor and its size), or, with none, the screen's size at its top-left corner. No mode
-// switch, no grab, no override-redirect.
-static void fill_desktop() {
-    allow_any_size();
-    const int screen_number = _xwin.screen;
-    const Window root = RootWindow(watch_display, screen_number);
-    if (manager_offers_full_screen(watch_display, root)) {
-        ask_full_screen_state(root, true);
-    } else {
-        XMoveResizeWindow(watch_display, watched, 0, 0,
-                          unsigned(DisplayWidth(watch_display, screen_number)),
-                          unsigned(DisplayHeight(watch_display, screen_number)));
-    }
-    XFlush(watch_display);
-}
-
 bool kit_open_frame(int width, int height, bool fullScreen) {
     frame_w = width, frame_h = height;
     window_w = width, window_h = height;
@@ -403,6 +268,7 @@ bool kit_open_frame(int width, int height, bool fullScreen) {
     if (watch_display == nullptr)
         return false;
     XSelectInput(watch_display, watched, StructureNotifyMask);
+    kit_watch_placement(watch_display, watched, frame_w, frame_h);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(watch_display, watched, &attributes) != 0 &&
         (attributes.width != window_w || attributes.height != window_h)) {
@@ -411,12 +277,10 @@ bool kit_open_frame(int width, int height, bool fullScreen) {
     }
     full_screen = false;
     if (!fullScreen) { // a window the player may size, opened at a size to suit
-        allow_any_size();
-        suit_window_to_desktop();
-        XFlush(watch_display);
+        kit_place_window(false);
         return true;
     }
-    fill_desktop();
+    kit_place_full_screen(false);
     full_screen = true;
     return true;
 }
@@ -425,9 +289,9 @@ void Frame::ToggleFullScreen() {
     if (watch_display == nullptr)
         return;
     if (full_screen)
-        leave_desktop();
+        kit_place_window(true);
     else
-        fill_desktop();
+        kit_place_full_screen(true);
     full_screen = !full_screen;
 }
 

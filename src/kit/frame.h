@@ -33,17 +33,18 @@ class Frame {
     static void Mouse(int* x, int* y);
 
     // The size a window opens at in a work area of that size: the largest whole multiple of
-    // the frame that fits it, the frame's own size when not even that fits.
+    // the frame that fits it; where not even the frame's own size fits, the largest size of the
+    // frame's shape that does; the frame's own size where there is no area at all.
     static void WindowSizeFor(int areaWidth, int areaHeight, int frameWidth, int frameHeight,
                               int* width, int* height);
 
     // Full screen as last asked: SetupScreen's choice at first, then every ToggleFullScreen.
     // Always false where there is no screen.
     static bool IsFullScreen();
-    // Full screen becomes a window of the size WindowSizeFor gives the desktop's work area,
-    // centred in it, or the window becomes full screen again. Only asked of the window
-    // manager (or, with none, done at once); the frame follows the new size before it is
-    // next drawn. Does nothing where there is no screen.
+    // Full screen becomes a window of the size WindowSizeFor gives the work area of the monitor
+    // the game is on, centred in it, or the window becomes full screen again on that monitor
+    // (window_placement.h). Only asked of the window manager (or, with none, done at once); the
+    // frame follows the new size before it is next drawn. Does nothing where there is no screen.
     static void ToggleFullScreen();
 };
 

@@ -53,8 +53,8 @@ float kit_scale_y();
 void kit_set_scale(float x, float y);
 
 // After the screen is opened at the frame's size (frame.cpp): watches the window's size and,
-// for full screen, makes the window the desktop's size. False when the window cannot be
-// watched (it then stays the frame's size).
+// for full screen, makes the window the size of the monitor the game is on. False when the
+// window cannot be watched (it then stays the frame's size).
 bool kit_open_frame(int width, int height, bool fullScreen);
 // Reads what the window system has told of the window since the last look, without waiting;
 // where its size changed, the frame follows it (the new box drawn into, the mouse range), a

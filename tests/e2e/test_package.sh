@@ -30,9 +30,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 field Recommends | grep -qw x11-utils || fail "Recommends: '$(field Recommends)', expected x11-utils"
 depends=$(field Depends)
 note "Depends: $depends"
-# Allegro, AllegroGL, loadpng, FreeType, OpenGL and ALSA (the sound stream); the game calls no
-# GLU function, so GLU comes in through AllegroGL's own dependencies.
-for lib in liballegro4.4 liballeggl4.4 libloadpng4.4 libfreetype6 libgl1 libasound2; do
+# Allegro, AllegroGL, loadpng, FreeType, OpenGL, ALSA (the sound stream), RandR and Xinerama (the
+# monitors); the game calls no GLU function, so GLU comes in through AllegroGL's own dependencies.
+for lib in liballegro4.4 liballeggl4.4 libloadpng4.4 libfreetype6 libgl1 libasound2 libxrandr2 libxinerama1; do
     grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 ! grep -q -- '-dev\b' <<<"$depends" || fail "Depends names a development package: $depends"

@@ -23,8 +23,9 @@
 #   E2E_XVFB_RESETS  if set, Xvfb resets whenever its last client leaves, as a plain Xvfb (and an X
 #                    server's default) does; start such a game with start_game_alone
 #   E2E_X_SERVER     "xorg-dummy" for a real X server: Xorg with the dummy video driver (needs root;
-#                    the test fails when it cannot start), its desktop chosen by E2E_XORG_DESKTOP
-#                    (see e2e_start_xorg_dummy). Otherwise Xvfb.
+#                    the test fails when it cannot start), its desktop chosen by E2E_XORG_DESKTOP,
+#                    with a second monitor where E2E_XORG_SECOND says (see e2e_start_xorg_dummy).
+#                    Otherwise Xvfb.
 #   KELVO_FRAME_BOX  the harness tool that tells where the game's frame lies on the screen (frame_box)
 #   KELVO_GAME_FIGURES  the harness tool that prints the game's own figures (game_figures; default
 #                    KELVO_GAME_DIR/../tests/game_figures, where a build puts it)
@@ -245,6 +246,7 @@ EOF
     echo "$E2E_XVFB_PID" >>"$WORK/.pids"
     e2e_start_watchdog
     unset XAUTHORITY
+    [ "$server" != Xorg ] || [ -z "${E2E_XORG_SECOND:-}" ] || e2e_add_second_monitor
     # Windows that exist before the game starts (the game's window is a new one).
     E2E_BASE_WINDOWS=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort || true)
     xdotool mousemove "$MID_X" "$MID_Y"
@@ -255,7 +257,9 @@ EOF
 # configuration (WORK/xorg.conf), with no input devices of the machine's. The desktop is
 # E2E_XORG_DESKTOP: "1920x1080" (the default) or "3840x2160", a monitor that lists that one mode
 # (its ranges leave out the driver's built-in modes, 800x600 among them), or "1920x1080+800x600",
-# one that lists 800x600 too. Sets E2E_XVFB_PID (the X server's id, whichever server it is); its
+# one that lists 800x600 too. With E2E_XORG_SECOND "right" or "below" (the 1920x1080 desktop only), the
+# screen has room for a second monitor there, which e2e_add_second_monitor turns on once the server
+# runs: two outputs of 1920x1080, DUMMY0 at 0,0 and DUMMY1 beside or below it. Sets E2E_XVFB_PID (the X server's id, whichever server it is); its
 # log goes to WORK/xvfb.log, the server's own log to WORK/xorg.log.
 e2e_start_xorg_dummy() {
     [ "$(id -u)" -eq 0 ] || fail "Xorg with the dummy driver must be started as root"
@@ -282,6 +286,15 @@ e2e_start_xorg_dummy() {
         modes='"1920x1080" "800x600"' virtual="1920 1080"
         ;;
     *) fail "E2E_XORG_DESKTOP: no such desktop: $E2E_XORG_DESKTOP" ;;
+    esac
+    case ${E2E_XORG_SECOND:-} in
+    "") ;;
+    right | below)
+        [ "$virtual" = "1920 1080" ] && [ "$modes" = '"1920x1080"' ] ||
+            fail "E2E_XORG_SECOND: a second monitor only beside the 1920x1080 desktop"
+        if [ "$E2E_XORG_SECOND" = right ]; then virtual="3840 1080"; else virtual="1920 2160"; fi
+        ;;
+    *) fail "E2E_XORG_SECOND: no such place: $E2E_XORG_SECOND" ;;
     esac
     cat >"$WORK/xorg.conf" <<XORG
 Section "ServerFlags"
@@ -316,6 +329,17 @@ XORG
     E2E_XVFB_PID=$!
 }
 
+# e2e_add_second_monitor: turns on the second output (DUMMY1, 1920x1080) right of or below DUMMY0,
+# as E2E_XORG_SECOND says, and waits until RandR lists two monitors.
+e2e_add_second_monitor() {
+    local where=--right-of
+    [ "$E2E_XORG_SECOND" = right ] || where=--below
+    xrandr --addmode DUMMY1 1920x1080 || fail "no second output DUMMY1: $(xrandr --current 2>&1)"
+    xrandr --output DUMMY1 --mode 1920x1080 "$where" DUMMY0 || fail "the second output did not turn on"
+    wait_until 10 eval '[ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ]' ||
+        fail "not two monitors: $(xrandr --listmonitors)"
+}
+
 # ---------------------------------------------------------------------------------------------------
 # A desktop: a window manager and the windows a test opens beside the game
 
@@ -334,6 +358,14 @@ desktop_background() {
 desktop_window_manager() {
     desktop_background openbox --sm-disable "$@"
     wait_until 20 eval 'wmctrl -m >/dev/null 2>&1' || fail "openbox did not start"
+}
+
+# desktop_mutter: starts mutter (GNOME's window manager, on X) as a program of the desktop and waits
+# until it manages the screen.
+desktop_mutter() {
+    desktop_background mutter --x11 --replace --sm-disable
+    wait_until 30 eval 'wmctrl -m 2>/dev/null | grep -qi "^Name: .*mutter"' ||
+        fail "mutter did not start: $(tail -n 5 "$WORK/desktop.log" | tr '\n' ' ')"
 }
 
 # desktop_size: sets DESKTOP_W and DESKTOP_H to the X screen's size in pixels.

@@ -88,7 +88,8 @@ TEST(FrameBox, ReachesEveryFramePixelInOrder) {
 }
 
 // The window's opening size in work areas of several desktops: the largest whole multiple of the
-// frame that fits both ways, the frame's own size when not even that fits.
+// frame that fits both ways; where not even the frame fits, the largest size of its shape that
+// does (drawn below its size).
 TEST(FrameBox, WindowOpensAtTheLargestWholeMultipleThatFits) {
     struct Case {
         int area_w, area_h, w, h;
@@ -103,8 +104,10 @@ TEST(FrameBox, WindowOpensAtTheLargestWholeMultipleThatFits) {
         {3840, 2100, 2400, 1800}, // 4K beside a panel
         {7680, 4320, 5600, 4200}, // 8K: seven times, the height decides
         {800, 600, 800, 600},     // the frame's size
-        {1024, 560, 800, 600},    // too small: the frame's own size
-        {0, 0, 800, 600},         // no work area at all
+        {1024, 560, 747, 560},    // too low: 560 * 4 / 3 = 746.7 rounds to 747
+        {799, 1000, 799, 599},    // a pixel too narrow: the full width
+        {640, 480, 640, 480},     // a small monitor, 4:3
+        {0, 0, 800, 600},         // no work area at all: the frame's own size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.area_w) + " x " + std::to_string(c.area_h));
