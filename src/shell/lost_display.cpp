@@ -2,10 +2,20 @@
 #include "lost_display.h"
 
 #include <X11/Xlib.h>
+#include <atomic>
+#include <ctime>
 #include <unistd.h>
 
 // Longest line told, bytes with its line break: a display name longer than that is cut.
 static const std::size_t line_capacity = 512;
+// How long a second thread that meets the lost connection waits for the first one's end before
+// it ends the process itself (the first one's write stuck on a full standard error).
+static const long later_thread_wait_ms = 1000;
+
+static_assert(std::atomic<bool>::is_always_lock_free, "the end is claimed from any thread at once");
+// Set by the first thread to end: several threads can meet the lost connection together (the
+// event thread and the main thread each with their own call in progress), and only one tells.
+static std::atomic<bool> ending{false};
 
 static const char line_start[] = "kelvo: lost the connection to the X server of display ";
 static const char line_end[] = ", ending\n";
@@ -35,6 +45,14 @@ std::size_t lost_display_line(char* buffer, std::size_t size, const char* displa
 }
 
 void end_for_lost_display(const char* display_name) {
+    if (ending.exchange(true)) {
+        // Another thread is telling and ending: let it, but not for ever.
+        struct timespec left = {later_thread_wait_ms / 1000,
+                                (later_thread_wait_ms % 1000) * 1000000};
+        while (nanosleep(&left, &left) != 0) {
+        }
+        _exit(1);
+    }
     char line[line_capacity];
     const std::size_t length = lost_display_line(line, sizeof line, display_name);
     std::size_t written = 0;

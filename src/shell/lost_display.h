@@ -11,7 +11,9 @@
 //                                signal-safe: no allocation, no lock
 //   end_for_lost_display(name)   writes that line with write(2) and ends the process with
 //                                _exit(1), the game's ordinary ending status; runs nothing
-//                                registered with atexit, no destructor and no Allegro exit
+//                                registered with atexit, no destructor and no Allegro exit.
+//                                Threads that call it at once tell one line: the first ends
+//                                the process, the others wait for that (at most a second)
 #pragma once
 
 #include <cstddef>

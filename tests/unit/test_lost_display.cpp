@@ -1,11 +1,14 @@
 // The end when the X server goes away: the one line told on standard error, and an end that
 // runs nothing of the process's own shutdown.
 #include "shell/lost_display.h"
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,28 @@ TEST(LostDisplayEnd, StatusOneAndTheLineAloneWithoutAtexit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The whole of standard error, anchored at both ends: that line and nothing else.
     EXPECT_EXIT(end_after_registering(), ::testing::ExitedWithCode(1),
+                "^kelvo: lost the connection to the X server of display :61\\.0, ending\n$");
+}
+
+// The event thread and the main thread can meet the lost connection together: one line all the
+// same. The threads are let go at once, so that without the claim most runs would tell several.
+void end_on_many_threads_at_once() {
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; i++)
+        threads.emplace_back([&go] {
+            while (!go)
+                std::this_thread::yield();
+            end_for_lost_display(":61.0");
+        });
+    go = true;
+    for (std::thread& t : threads)
+        t.join(); // never returns: the process ends first
+}
+
+TEST(LostDisplayEnd, ThreadsEndingTogetherTellOneLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(end_on_many_threads_at_once(), ::testing::ExitedWithCode(1),
                 "^kelvo: lost the connection to the X server of display :61\\.0, ending\n$");
 }
 
