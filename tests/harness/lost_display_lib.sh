@@ -207,10 +207,14 @@ lost_run_in_subshell() {
     lost_expected_line >"$WORK/err.expected"
     if ! cmp -s "$WORK/err.after" "$WORK/err.expected"; then
         first=$(grep -v -m 1 -F -x -f "$WORK/err.expected" "$WORK/err.after" || true)
-        if ! grep -q -F -x -f "$WORK/err.expected" "$WORK/err.after"; then
+        local told
+        told=$(grep -c -F -x -f "$WORK/err.expected" "$WORK/err.after" || true)
+        if [ "$told" -eq 0 ]; then
             wrong+=("not the game's line on standard error")
-        else
+        elif [ -n "$first" ]; then
             wrong+=("more than the game's line on standard error")
+        else
+            wrong+=("the game's line told $told times")
         fi
         if grep -q -E '^X connection to .* broken|^XIO: ' "$WORK/err.after"; then
             wrong+=("Xlib's own handler spoke")
