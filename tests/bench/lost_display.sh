@@ -11,7 +11,8 @@
 #   KELVO_GAME_DIR=build/release/game KELVO_HARNESS=tests/harness \
 #   KELVO_GAME_FIGURES=build/release/tests/game_figures tests/bench/lost_display.sh
 #   KELVO_BENCH_RUNS     runs of each moment and signal (default 100)
-#   KELVO_BENCH_MOMENTS  which moments (default all: title flight point focus game_over f11)
+#   KELVO_BENCH_MOMENTS  which moments (default all: title flight point focus game_over f11;
+#                        "shutdown", the server gone while the game ends on Escape, only asked)
 #   KELVO_BENCH_KILLS    which signals end the server (default "KILL TERM")
 #   KELVO_BENCH_SPAN_MS  the delays' span after the moment's start (default 1000)
 #   KELVO_BENCH_BUSY     busy loops beside the game (default 0)

@@ -13,6 +13,9 @@
 #       focus      the focus pause: the focus given to another window, PAUSED seen (openbox)
 #       game_over  GAME OVER seen
 #       f11        in play, F11 pressed and released, the window switching (openbox)
+#       shutdown   Escape pressed on the title: the game shutting down (it is gone some 35 ms
+#                  later; a run whose game ended before the signal says so, and is right when
+#                  that end was: status 1, nothing on standard error). Not in LOST_MOMENTS
 #     In every moment but the title F5 has been held for a moment in play, so that the log
 #     holds lines (the paddle-curve debug line).
 #   A right end: the game ended within LOST_END_LIMIT_MS of the signal, with status 1, no core
@@ -113,6 +116,10 @@ lost_reach() {
     LOST_STAGE="the title"
     shot_until 60 title_shown "$WORK/title.png" || exit 1
     [ "$1" != title ] || return 0
+    if [ "$1" = shutdown ]; then
+        key_down Escape
+        return 0
+    fi
     LOST_STAGE="play"
     leave_title 60
     press_key F5 # the debug line to the log while held
@@ -149,10 +156,22 @@ lost_paused_shown() {
     text_centred "$(ink_box "$1" $((MID_X - 100)) $((MID_Y - 70)) 200 72)" 120 25
 }
 
+# lost_ended_before: the game left on Escape before the signal: right when that end was (status
+# 1, no crash told).
+lost_ended_before() {
+    local status=0
+    wait "$GAME_PID" 2>/dev/null || status=$?
+    GAME_PID=""
+    if [ "$status" -eq 1 ] && stderr_clean >/dev/null; then
+        lost_say "SIG$LOST_KILL shutdown: ended before the signal, status 1" 0
+    fi
+    lost_say "SIG$LOST_KILL shutdown: ended before the signal, status $status (wrong: $(stderr_clean | head -n 2 | tr '\n' ' '))" 1
+}
+
 lost_run_in_subshell() {
     local kill=$1 moment=$2 delay=$3
     set -euo pipefail
-    LOST_MOMENT=$moment LOST_SAID="" LOST_STAGE=""
+    LOST_MOMENT=$moment LOST_KILL=$kill LOST_SAID="" LOST_STAGE=""
     GAME_PID="" DESKTOP_PIDS=() E2E_HELD_KEYS=() E2E_HELD_BUTTONS=()
     trap lost_run_cleanup EXIT
     rm -f "$WORK/game"/core* "$WORK/game/program.log"
@@ -160,7 +179,10 @@ lost_run_in_subshell() {
     lost_reach "$moment"
     LOST_STAGE="the moment's delay"
     sleep "$(awk -v d="$delay" 'BEGIN { printf "%.3f", d / 1000 }')"
-    game_running || exit 1
+    if ! game_running; then
+        [ "$moment" = shutdown ] || exit 1
+        lost_ended_before
+    fi
 
     # Just before the signal: what the log holds, how much standard error holds, the children.
     local log_before="$WORK/log.before" err_size children pid
@@ -205,6 +227,10 @@ lost_run_in_subshell() {
     fi
     tail -c +$((err_size + 1)) "$WORK/game.err" >"$WORK/err.after"
     lost_expected_line >"$WORK/err.expected"
+    # Shutting down already, the game may be past its last X call: its own end, silent, is right.
+    if [ "$moment" = shutdown ] && ! [ -s "$WORK/err.after" ]; then
+        cp "$WORK/err.expected" "$WORK/err.after"
+    fi
     if ! cmp -s "$WORK/err.after" "$WORK/err.expected"; then
         first=$(grep -v -m 1 -F -x -f "$WORK/err.expected" "$WORK/err.after" || true)
         local told
@@ -227,7 +253,7 @@ lost_run_in_subshell() {
     if ! cmp -s "$log_before" "$WORK/game/program.log"; then
         wrong+=("program.log changed after the signal")
     fi
-    if [ "$moment" != title ] && [ "$kept" -eq 0 ]; then
+    if [ "$moment" != title ] && [ "$moment" != shutdown ] && [ "$kept" -eq 0 ]; then
         wrong+=("program.log empty though F5 was held: its lines were not in the file")
     fi
     # The run's processes: the game's children and the server, gone by their ids.
@@ -254,11 +280,11 @@ lost_run_in_subshell() {
 
 # lost_display_moments KILL MOMENT COUNT SPAN_MS: COUNT runs at delays spread evenly over
 # 0..SPAN_MS; prints each wrong or unreached run's line, then a tally "SIGKILL title: R right of
-# N (U not reached; H hung, X Xlib's handler first, F something else first; end median M ms,
+# N (U not reached, E ended before the signal; H hung, X Xlib's handler first, F something else first; end median M ms,
 # at most W ms)"; status 1 when any run was wrong.
 lost_display_moments() {
     local kill=$1 moment=$2 count=$3 span=$4 i delay line rc right=0 wrong=0 unreached=0
-    local hung=0 xlib=0 other=0
+    local hung=0 xlib=0 other=0 before=0
     : >"$WORK/lost.times"
     for ((i = 0; i < count; i++)); do
         delay=$((count > 1 ? span * i / (count - 1) : 0))
@@ -274,9 +300,10 @@ lost_display_moments() {
         *hung*) hung=$((hung + 1)) ;;
         *"Xlib's own handler"*) xlib=$((xlib + 1)) ;;
         *"first on standard error"*) other=$((other + 1)) ;;
+        *"ended before the signal"*) before=$((before + 1)) ;;
         esac
         sed -n 's/.*ended in \([0-9]*\) ms.*/\1/p' <<<"$line" >>"$WORK/lost.times"
     done
-    echo "SIG$kill $moment: $right right of $count ($unreached not reached; $hung hung, $xlib Xlib's handler first, $other something else first; end median $(median "$WORK/lost.times") ms, at most $(sort -n "$WORK/lost.times" | tail -n 1) ms)"
+    echo "SIG$kill $moment: $right right of $count ($unreached not reached, $before ended before the signal; $hung hung, $xlib Xlib's handler first, $other something else first; end median $(median "$WORK/lost.times") ms, at most $(sort -n "$WORK/lost.times" | tail -n 1) ms)"
     [ "$wrong" -eq 0 ]
 }
