@@ -283,7 +283,7 @@ lost_run_in_subshell() {
 # N (U not reached, E ended before the signal; H hung, X Xlib's handler first, F something else first; end median M ms,
 # at most W ms)"; status 1 when any run was wrong.
 lost_display_moments() {
-    local kill=$1 moment=$2 count=$3 span=$4 i delay line rc right=0 wrong=0 unreached=0
+    local kill=$1 moment=$2 count=$3 span=$4 i delay line rc right=0 bad=0 unreached=0
     local hung=0 xlib=0 other=0 before=0
     : >"$WORK/lost.times"
     for ((i = 0; i < count; i++)); do
@@ -293,7 +293,7 @@ lost_display_moments() {
         case $rc in
         0) right=$((right + 1)) ;;
         2) unreached=$((unreached + 1)) ;;
-        *) wrong=$((wrong + 1)) ;;
+        *) bad=$((bad + 1)) ;;
         esac
         [ "$rc" -eq 0 ] || echo "  $line"
         case $line in
@@ -305,5 +305,5 @@ lost_display_moments() {
         sed -n 's/.*ended in \([0-9]*\) ms.*/\1/p' <<<"$line" >>"$WORK/lost.times"
     done
     echo "SIG$kill $moment: $right right of $count ($unreached not reached, $before ended before the signal; $hung hung, $xlib Xlib's handler first, $other something else first; end median $(median "$WORK/lost.times") ms, at most $(sort -n "$WORK/lost.times" | tail -n 1) ms)"
-    [ "$wrong" -eq 0 ]
+    [ "$bad" -eq 0 ]
 }
