@@ -18,6 +18,6 @@ extern std::atomic<bool> close_requested;
 // --- Opened before main runs, never reopened (see log.cpp for why first) -----------------
 extern std::ofstream log_file; // "program.log" in the working directory, emptied at start
 
-// Appends the message and a line break to the log; nothing is flushed.
+// Appends the message and a line break to the log, flushed to the file at once. Main thread only.
 void log(std::string message);
 void close_log();

@@ -14,11 +14,13 @@
 
 std::ofstream log_file("program.log", std::ios::out | std::ios::trunc);
 
-// One line per call. No flush: the text reaches the file when the stream's buffer fills or
-// when the log is closed.
+// One line per call, in the file when the call returns: the game can end at any moment without
+// its shutdown (a lost X server ends it with _exit, lost_display.h), and nothing is then left in
+// a buffer. Only the main thread writes.
 void log(std::string message) {
     log_file << message;
     log_file << '\n';
+    log_file.flush();
 }
 
 void close_log() {

@@ -14,6 +14,7 @@
 #include "../sound/sound_effects.h"
 #include "controls_manager.h"
 #include "globals.h"
+#include "lost_display.h"
 #include "signals.h"
 #include "waits.h"
 #include <allegro.h>
@@ -73,6 +74,8 @@ void setup() {
     // force until take_over_signals.
     remember_inherited_handlers();
     install_signal_handlers();
+    // Before Allegro opens its connection: a lost X server ends the game from any thread.
+    watch_for_lost_display();
     if (!Setup::SetupProgram(true, true, true, take_over_signals)) {
         // The reason on a line of its own, after the message that says it failed.
         const std::string text = "Error during the program startup!\n" + Setup::FailureReason();

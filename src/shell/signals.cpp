@@ -53,6 +53,12 @@ static void on_close_signal(int) {
     close_requested = true;
 }
 
+// A write to a connection whose other end is gone (the X server's) raises SIGPIPE before the
+// write fails; caught and dropped, the write fails with EPIPE and the error takes its course
+// (for X, lost_display.h). Caught rather than ignored: a program the game starts (a message
+// box) gets its default back at exec, as it would not with SIG_IGN.
+static void on_broken_pipe(int) {}
+
 static size_t length_of(const char* text) {
     size_t n = 0;
     while (text[n] != '\0')
@@ -132,6 +138,12 @@ void install_signal_handlers() {
         const bool keep_ignored = inherited_known && close_ignored[i];
         sigaction(close_signals[i], keep_ignored ? &ignore_action : &close_action, nullptr);
     }
+
+    struct sigaction pipe_action = {};
+    pipe_action.sa_handler = on_broken_pipe;
+    sigemptyset(&pipe_action.sa_mask);
+    pipe_action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &pipe_action, nullptr);
 
     struct sigaction fatal_action = {};
     fatal_action.sa_handler = on_fatal_signal;

@@ -8,6 +8,8 @@
 //   install_signal_handlers()      before allegro_init, and again right after it:
 //     SIGTERM, SIGINT, SIGHUP: a close request (close_requested), the run ends normally; one
 //       ignored at start (nohup's SIGHUP) stays ignored;
+//     SIGPIPE: caught and dropped, so that a write to a peer that went away (the X server)
+//       fails with EPIPE instead of ending the process silently; a child's is its default;
 //     SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT: one line on standard error, then the
 //       signal's default action at once (the X server drops the grabs); where a handler was
 //       in force before ours (a sanitizer's runtime sets its own before main) that one is kept.

@@ -217,9 +217,20 @@ EOF
     mkdir -m 700 "$WORK/runtime"
     export XDG_RUNTIME_DIR="$WORK/runtime"
 
+    e2e_start_x_server
+    e2e_start_watchdog
+    note "X server $DISPLAY, work folder $WORK, the game $(paced && echo "paced to 60 frames per second" || echo uncapped)"
+}
+
+# e2e_start_x_server: a private X server (Xvfb, or Xorg, see E2E_X_SERVER) on a free display
+# number, its id in E2E_XVFB_PID and WORK/.pids; exports DISPLAY, notes the windows that exist
+# before the game (E2E_BASE_WINDOWS) and puts the pointer in the middle. e2e_setup starts the
+# script's one; a test that ends its server starts the next with it.
+e2e_start_x_server() {
     # A private X server on a free display number: the server takes the first free one itself
     # (-displayfd) and writes it to descriptor 3.
     local fdfile="$WORK/displayfd" server=Xvfb
+    E2E_XVFB_PID=""
     : >"$fdfile"
     if [ "${E2E_X_SERVER:-}" = xorg-dummy ]; then
         server=Xorg
@@ -244,13 +255,11 @@ EOF
     grep -q '^[0-9][0-9]*$' "$fdfile" || fail "$server gave no display number in 30 s: $(tail -n 20 "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n 1 "$fdfile")"
     echo "$E2E_XVFB_PID" >>"$WORK/.pids"
-    e2e_start_watchdog
     unset XAUTHORITY
     [ "$server" != Xorg ] || [ -z "${E2E_XORG_SECOND:-}" ] || e2e_add_second_monitor
     # Windows that exist before the game starts (the game's window is a new one).
     E2E_BASE_WINDOWS=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort || true)
     xdotool mousemove "$MID_X" "$MID_Y"
-    note "X server $DISPLAY, work folder $WORK, the game $(paced && echo "paced to 60 frames per second" || echo uncapped)"
 }
 
 # e2e_start_xorg_dummy DISPLAYFD_FILE: starts Xorg with the dummy video driver on its own small

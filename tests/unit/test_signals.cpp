@@ -1,9 +1,11 @@
 // The process's signal handlers: a close request ends the run normally, a fatal signal ends the
 // process at once with that signal and one line on standard error, and a handler in force
 // before Allegro's (a sanitizer's) is kept; a close signal ignored at start stays ignored, and
-// one held back during start-up is taken as a close request once released.
+// one held back during start-up is taken as a close request once released; a write to a pipe
+// whose reader is gone fails instead of ending the process.
 #include "shell/globals.h"
 #include "shell/signals.h"
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +13,12 @@
 #include <pthread.h>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 const int handled_signals[] = {SIGTERM, SIGINT, SIGHUP,  SIGSEGV, SIGBUS,
-                               SIGFPE,  SIGILL, SIGABRT, SIGQUIT};
+                               SIGFPE,  SIGILL, SIGABRT, SIGQUIT, SIGPIPE};
 
 // Puts every handled signal's disposition back after each test, and the close request.
 class SignalHandlers : public ::testing::Test {
@@ -180,6 +183,25 @@ INSTANTIATE_TEST_SUITE_P(EachFatalSignal, FatalSignal,
                                            Fatal{SIGFPE, "SIGFPE"}, Fatal{SIGILL, "SIGILL"},
                                            Fatal{SIGABRT, "SIGABRT"}, Fatal{SIGQUIT, "SIGQUIT"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The X server's end of the connection gone: the write fails with EPIPE and the process goes
+// on (Xlib then tells of the lost connection). Caught, not ignored: an ignored one would stay
+// so in a program the game starts.
+TEST_F(SignalHandlers, AWriteToAPeerThatWentAwayFailsAndTheProcessGoesOn) {
+    set_default(SIGPIPE);
+    remember_inherited_handlers();
+    install_signal_handlers();
+    EXPECT_NE(handler_of(SIGPIPE), SIG_DFL);
+    EXPECT_NE(handler_of(SIGPIPE), SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const char byte = 'x';
+    errno = 0;
+    EXPECT_EQ(write(ends[1], &byte, 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
+}
 
 void sanitizer_stand_in(int) {}
 
