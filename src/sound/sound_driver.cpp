@@ -131,7 +131,7 @@ static void kelvo_exit(int input) {
     const bool went_wrong =
         f.growths > 0 || f.underruns_device > 0 || f.underruns_timed > 0 || f.failed;
     if (went_wrong || std::getenv(figures_variable) != nullptr) {
-        char line[200];
+        char line[320];
         stream_report(line, sizeof line);
         std::fprintf(stderr, "kelvo: %s\n", line);
     }

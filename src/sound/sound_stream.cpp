@@ -5,6 +5,7 @@
 // running.
 #include "sound_stream.h"
 #include "stream_device.h"
+#include "stream_priority.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,8 +58,9 @@ static std::thread worker;
 static std::mutex ended_mutex;
 static std::condition_variable ended_signal;
 static bool ended = false;
-// The queue, set at open and then grown by the thread only.
-static long queue_frames = stream_queue_start_frames;    // kept written ahead of what is heard
+// The queue, set at open from the device's period and then grown by the thread only.
+static StreamQueueSizes sizes = stream_queue_sizes(0);   // start, low-water mark and step
+static long queue_frames = sizes.start;                  // kept written ahead of what is heard
 static long queue_ceiling = stream_queue_ceiling_frames; // the most it grows to on this device
 static long device_room = 0;                             // frames the device holds at most
 static long long first_start_ns = 0;                     // the clock at the device's first start
@@ -207,7 +209,7 @@ static void look_at_queue(long queued) {
         return;
     if (queued < stream_figures.lowest_frames)
         stream_figures.lowest_frames = queued;
-    if (queued >= stream_queue_low_frames) {
+    if (queued >= sizes.low) {
         below_low = false;
         return;
     }
@@ -216,7 +218,7 @@ static void look_at_queue(long queued) {
     if (below_low || queue_frames >= queue_ceiling)
         return;
     below_low = true;
-    queue_frames = std::min(queue_frames + stream_queue_step_frames, queue_ceiling);
+    queue_frames = std::min(queue_frames + sizes.step, queue_ceiling);
     stream_figures.queue_frames = queue_frames;
     stream_figures.growths++;
 }
@@ -322,6 +324,7 @@ static bool rest_while_silent() {
 }
 
 static void run() {
+    raise_stream_priority();
     while (state.load() == PARKED)
         wait(stream_max_wait_ms * 1000000LL, false);
     // A device that ran dry before it was ever started is broken: silence, as for a failure.
@@ -366,7 +369,9 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
     device_room = device->room();
     queue_ceiling = std::min(stream_queue_ceiling_frames, device_room);
     queue_ceiling -= queue_ceiling % stream_chunk_frames;
-    queue_frames = std::min(stream_queue_start_frames, queue_ceiling);
+    sizes = stream_queue_sizes(device->period());
+    stream_figures.device_period_frames = device->period();
+    queue_frames = std::min(sizes.start, queue_ceiling);
     stream_figures.queue_frames = queue_frames;
     stream_figures.queue_start_frames = queue_frames;
     stream_figures.growths = 0;
@@ -380,6 +385,7 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
     stream_figures.heard_since_ns = -1;
     stream_figures.heard_frames = 0;
     stream_figures.failed = false;
+    stream_figures.priority = 0;
     ended = false;
     state = PARKED;
     try {
@@ -443,12 +449,21 @@ void stream_report(char* out, int size) {
     const long low = stream_figures.lowest_frames;
     const long told = stream_figures.underruns_device, timed = stream_figures.underruns_timed;
     const long settling = stream_figures.underruns_settling;
+    const int priority = stream_figures.priority;
+    char scheduling[40];
+    if (priority > 0)
+        std::snprintf(scheduling, sizeof scheduling, "real-time priority %d", priority);
+    else if (priority < 0)
+        std::snprintf(scheduling, sizeof scheduling, "nice %d", priority);
+    else
+        std::snprintf(scheduling, sizeof scheduling, "normal priority");
     std::snprintf(out, size,
                   "sound stream: queue %ld frames (%.1f ms), from %ld (%.1f ms) grown %ld times, "
                   "lowest %ld (%.1f ms); %ld underruns after it settled, %ld while it settled "
-                  "(%ld told by the device, %ld by the clock)%s",
+                  "(%ld told by the device, %ld by the clock)%s; device period %ld frames, %s",
                   q, q * 1000.0 / stream_rate, q0, q0 * 1000.0 / stream_rate,
                   stream_figures.growths.load(), low, low * 1000.0 / stream_rate,
                   told + timed - settling, settling, told, timed,
-                  stream_figures.failed ? ", the device failed" : "");
+                  stream_figures.failed ? ", the device failed" : "",
+                  stream_figures.device_period_frames.load(), scheduling);
 }

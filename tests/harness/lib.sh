@@ -57,7 +57,8 @@ MID_X=$((SCREEN_W / 2)) MID_Y=$((SCREEN_H / 2))
 # of the arena's faces about the middle, to the nearest pixel (NEAR_HALF_W, NEAR_HALF_H,
 # FAR_HALF_W, FAR_HALF_H; the near one at one pixel per world unit, its three-line frame drawn
 # just outside it), the far face's scale against the near one (FAR_SCALE) and the sound stream's
-# rate (STREAM_RATE, frames a second) and the frames its queue starts with (STREAM_QUEUE_START).
+# rate (STREAM_RATE, frames a second) and the least its queue starts with (STREAM_QUEUE_LEAST;
+# the start on a device is `stream_queue_start PERIOD`, from the period the device granted).
 KELVO_GAME_FIGURES=${KELVO_GAME_FIGURES:-${KELVO_GAME_DIR:-.}/../tests/game_figures}
 if ! E2E_GAME_FIGURES=$("$KELVO_GAME_FIGURES"); then
     printf '[%s] FAIL: no game figures from KELVO_GAME_FIGURES (%s)\n' "$(basename "$0" .sh)" \
@@ -65,6 +66,9 @@ if ! E2E_GAME_FIGURES=$("$KELVO_GAME_FIGURES"); then
     exit 1
 fi
 eval "$E2E_GAME_FIGURES"
+# stream_queue_start PERIOD: the frames the game's queue starts with on a device that granted
+# PERIOD frames (its report at exit says the period).
+stream_queue_start() { "$KELVO_GAME_FIGURES" queue-start "$1"; }
 NEAR_LEFT=$((MID_X - NEAR_HALF_W)) NEAR_RIGHT=$((MID_X + NEAR_HALF_W))
 NEAR_TOP=$((MID_Y - NEAR_HALF_H)) NEAR_BOTTOM=$((MID_Y + NEAR_HALF_H))
 FAR_LEFT=$((MID_X - FAR_HALF_W)) FAR_RIGHT=$((MID_X + FAR_HALF_W))

@@ -1,8 +1,9 @@
 // The sound stream's thread against fake devices, on a clock the test drives: it starts and
 // restarts only with a full queue, counts underruns as the device tells them and as the clock
 // shows them (but not a device late to play), writes a device that never blocks at the clock's
-// pace and no faster, grows its queue a step for each fall below the low-water mark, up to the
-// ceiling and not while it settles, and ends when asked even while the device stalls. And the
+// pace and no faster, sizes its queue from the period the device granted, grows it a step for
+// each fall below the low-water mark, up to the ceiling and not while it settles, and ends when
+// asked even while the device stalls. And the
 // driver in Allegro's list: first when it finds its device, Allegro's next when it does not, a
 // player's choice above both. Also run under ThreadSanitizer.
 #include "sound/sound_driver.h"
@@ -61,6 +62,10 @@ enum class Kind {
                  // new stream), then as NEVER_BLOCKS
 };
 
+// The period the fakes grant unless a test says otherwise: two chunks, so that the queue's
+// start, mark and step all differ from their least.
+const long fake_period = 2 * stream_chunk_frames;
+
 // What the test sees of a device the stream owns (and deletes).
 struct DeviceLog {
     std::mutex m;
@@ -74,6 +79,7 @@ struct DeviceLog {
     bool stopped_dry = false;        // ran dry (CLOCKED) and waits for prepare
     bool playing = false;            // LATE_TO_PLAY has begun to play
     int prepares = 0;
+    long period = fake_period; // granted at open
 };
 
 const long fake_room = 8192;
@@ -95,6 +101,10 @@ class FakeDevice : public StreamDevice {
         return !log_.open_fails;
     }
     long room() override { return fake_room; }
+    long period() override {
+        std::lock_guard<std::mutex> lock(log_.m);
+        return log_.period;
+    }
     long avail() override {
         std::lock_guard<std::mutex> lock(log_.m);
         if (stalled() || late())
@@ -217,7 +227,8 @@ class SoundStreamTest : public ::testing::Test {
     bool (*saved_silent_)() = nullptr;
 };
 
-const long queue = stream_queue_start_frames;
+const StreamQueueSizes fake_sizes = stream_queue_sizes(fake_period);
+const long queue = fake_sizes.start;
 
 TEST_F(SoundStreamTest, StartsOnlyWithAFullQueue) {
     play_on(Kind::NEVER_BLOCKS);
@@ -225,6 +236,52 @@ TEST_F(SoundStreamTest, StartsOnlyWithAFullQueue) {
     EXPECT_EQ(at_start()[0], queue);
     EXPECT_EQ(stream_figures.queue_frames, queue);
 }
+
+// The queue from the period the device granted: two periods at the start, never less than the
+// least; the mark half the start; a step one period; all in whole chunks.
+struct SizesCase {
+    long period, start, low, step;
+};
+
+TEST(StreamQueueSizes, FromTheGrantedPeriod) {
+    const long c = stream_chunk_frames, least = stream_queue_least_frames;
+    const SizesCase cases[] = {
+        {0, least, least / 2, c},              // a device that tells no period
+        {c / 2, least, least / 2, c},          // a period shorter than a chunk
+        {c, least, least / 2, c},              // the chunk: the least start
+        {c + 1, 4 * c, 2 * c, 2 * c},          // rounded up to whole chunks
+        {4 * c, 8 * c, 4 * c, 4 * c},          // two periods above the least
+        {100 * c, stream_queue_ceiling_frames, // never past the ceiling
+         stream_queue_ceiling_frames / 2, stream_queue_ceiling_frames / 2},
+    };
+    for (const SizesCase& k : cases) {
+        const StreamQueueSizes s = stream_queue_sizes(k.period);
+        EXPECT_EQ(s.start, k.start) << "period " << k.period;
+        EXPECT_EQ(s.low, k.low) << "period " << k.period;
+        EXPECT_EQ(s.step, k.step) << "period " << k.period;
+    }
+}
+
+class GrantedPeriodTest : public SoundStreamTest, public ::testing::WithParamInterface<long> {};
+
+TEST_P(GrantedPeriodTest, StartsWithTheQueueOfThePeriod) {
+    log_.period = GetParam();
+    play_on(Kind::NEVER_BLOCKS);
+    ASSERT_TRUE(eventually([&] { return !at_start().empty(); }));
+    const long expected = stream_queue_sizes(GetParam()).start;
+    EXPECT_EQ(at_start()[0], expected);
+    EXPECT_EQ(stream_figures.queue_start_frames, expected);
+    EXPECT_EQ(stream_figures.device_period_frames, GetParam());
+    char line[320];
+    stream_report(line, sizeof line);
+    EXPECT_NE(std::string(line).find("; device period " + std::to_string(GetParam()) + " frames, "),
+              std::string::npos)
+        << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, GrantedPeriodTest,
+                         ::testing::Values(0L, stream_chunk_frames, 3 * stream_chunk_frames,
+                                           8 * stream_chunk_frames));
 
 TEST_F(SoundStreamTest, RefillsToFullAfterTheDeviceRanDry) {
     play_on(Kind::CLOCKED);
@@ -362,12 +419,11 @@ class GrowingQueueTest : public SoundStreamTest {
     long long elapsed_ms_ = 0;
 };
 
-const long start = stream_queue_start_frames, step = stream_queue_step_frames;
+const long start = fake_sizes.start, step = fake_sizes.step, low = fake_sizes.low;
 // The longest a thread may be kept from writing while the queue stays above the mark, and a
 // stall that takes it below the mark without running it dry.
-const long long short_stall_ms =
-    (start - stream_chunk_frames - stream_queue_low_frames) * 1000 / stream_rate - 1;
-const long long deep_stall_ms = (start - stream_queue_low_frames / 2) * 1000 / stream_rate;
+const long long short_stall_ms = (start - stream_chunk_frames - low) * 1000 / stream_rate - 1;
+const long long deep_stall_ms = (start - low / 2) * 1000 / stream_rate;
 
 TEST_F(GrowingQueueTest, GrowsOneStepForEachFallBelowTheMark) {
     play_settled();
@@ -387,7 +443,7 @@ TEST_F(GrowingQueueTest, StopsAtTheCeiling) {
     play_settled();
     const long falls = (stream_queue_ceiling_frames - start) / step + 3;
     for (long i = 0; i < falls; i++)
-        stall_for((queue_now() - stream_queue_low_frames / 2) * 1000 / stream_rate);
+        stall_for((queue_now() - low / 2) * 1000 / stream_rate);
     EXPECT_EQ(queue_now(), stream_queue_ceiling_frames);
     EXPECT_EQ(stream_figures.growths, (stream_queue_ceiling_frames - start) / step);
 }
@@ -568,7 +624,7 @@ TEST_P(SoundDriverTest, PicksTheDriver) {
 // The line of a queue that grew once after starting at its start size: frames and milliseconds
 // at the stream's rate.
 static const std::string grown_once_says = [] {
-    const long q = stream_queue_start_frames;
+    const long q = fake_sizes.start;
     char line[160];
     std::snprintf(
         line, sizeof line,
@@ -577,7 +633,7 @@ static const std::string grown_once_says = [] {
     return std::string(line);
 }();
 static const std::string figures_says =
-    "kelvo: sound stream: queue " + std::to_string(stream_queue_start_frames) + " frames";
+    "kelvo: sound stream: queue " + std::to_string(fake_sizes.start) + " frames";
 
 const char no_settings[] = "";
 const char player_picks_stand_in[] = "[sound]\ndigi_card = STND\n";

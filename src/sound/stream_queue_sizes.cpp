@@ -1,0 +1,20 @@
+// The stream's queue sized from the device's period: a device that takes a period at a time
+// must hold two to be written while it plays one.
+#include "sound_stream.h"
+
+#include <algorithm>
+
+static long whole_chunks_up(long frames) {
+    return (frames + stream_chunk_frames - 1) / stream_chunk_frames * stream_chunk_frames;
+}
+
+StreamQueueSizes stream_queue_sizes(long period) {
+    const long one = whole_chunks_up(std::clamp(
+        period, stream_chunk_frames, stream_queue_ceiling_frames / stream_queue_start_periods));
+    StreamQueueSizes sizes;
+    sizes.start = std::max(stream_queue_least_frames, stream_queue_start_periods * one);
+    sizes.low =
+        std::max(stream_chunk_frames, sizes.start / 2 / stream_chunk_frames * stream_chunk_frames);
+    sizes.step = one;
+    return sizes;
+}
