@@ -19,8 +19,9 @@ constexpr int stream_rate = 44100;        // frames a second, signed 16-bit ster
 constexpr long stream_chunk_frames = 256; // mixed and written at a time (5.8 ms)
 // The queue and its growth, chosen by measurement through sound servers (docs/performance.md),
 // from the period the device granted (it takes what it plays a period at a time): at every start
-// two periods, but never less than the least start; the low-water mark half the start; a growth
-// one period. All in whole chunks.
+// two periods, but never less than the least start, and a growth one period, in whole chunks; the
+// low-water mark half of what the queue holds at its lowest while the thread keeps up (a chunk
+// short of full).
 constexpr long stream_queue_least_frames = 512;                    // the shortest start (11.6 ms)
 constexpr long stream_queue_start_periods = 2;                     // periods in the start
 constexpr long stream_queue_ceiling_frames = 4096;                 // the most it grows to (92.9 ms)

@@ -13,8 +13,10 @@ StreamQueueSizes stream_queue_sizes(long period) {
         period, stream_chunk_frames, stream_queue_ceiling_frames / stream_queue_start_periods));
     StreamQueueSizes sizes;
     sizes.start = std::max(stream_queue_least_frames, stream_queue_start_periods * one);
-    sizes.low =
-        std::max(stream_chunk_frames, sizes.start / 2 / stream_chunk_frames * stream_chunk_frames);
+    // A thread that keeps up writes a chunk as soon as one has been heard: the queue is then at
+    // its lowest, a chunk short of full. Half of that is the mark: well below what keeping up
+    // brings, well above running dry.
+    sizes.low = (sizes.start - stream_chunk_frames) / 2;
     sizes.step = one;
     return sizes;
 }

@@ -238,21 +238,21 @@ TEST_F(SoundStreamTest, StartsOnlyWithAFullQueue) {
 }
 
 // The queue from the period the device granted: two periods at the start, never less than the
-// least; the mark half the start; a step one period; all in whole chunks.
+// least, and a step one period, in whole chunks; the mark half of a queue a chunk short of full.
 struct SizesCase {
     long period, start, low, step;
 };
 
 TEST(StreamQueueSizes, FromTheGrantedPeriod) {
     const long c = stream_chunk_frames, least = stream_queue_least_frames;
+    const long ceiling = stream_queue_ceiling_frames;
     const SizesCase cases[] = {
-        {0, least, least / 2, c},              // a device that tells no period
-        {c / 2, least, least / 2, c},          // a period shorter than a chunk
-        {c, least, least / 2, c},              // the chunk: the least start
-        {c + 1, 4 * c, 2 * c, 2 * c},          // rounded up to whole chunks
-        {4 * c, 8 * c, 4 * c, 4 * c},          // two periods above the least
-        {100 * c, stream_queue_ceiling_frames, // never past the ceiling
-         stream_queue_ceiling_frames / 2, stream_queue_ceiling_frames / 2},
+        {0, least, (least - c) / 2, c},                     // a device that tells no period
+        {c / 2, least, (least - c) / 2, c},                 // a period shorter than a chunk
+        {c, least, (least - c) / 2, c},                     // the chunk: the least start
+        {c + 1, 4 * c, 3 * c / 2, 2 * c},                   // rounded up to whole chunks
+        {4 * c, 8 * c, 7 * c / 2, 4 * c},                   // two periods above the least
+        {100 * c, ceiling, (ceiling - c) / 2, ceiling / 2}, // never past the ceiling
     };
     for (const SizesCase& k : cases) {
         const StreamQueueSizes s = stream_queue_sizes(k.period);
