@@ -420,16 +420,19 @@ class GrowingQueueTest : public SoundStreamTest {
 };
 
 const long start = fake_sizes.start, step = fake_sizes.step, low = fake_sizes.low;
-// The longest a thread may be kept from writing while the queue stays above the mark, and a
-// stall that takes it below the mark without running it dry.
+// The longest a thread may be kept from writing while the queue stays above the mark.
 const long long short_stall_ms = (start - stream_chunk_frames - low) * 1000 / stream_rate - 1;
-const long long deep_stall_ms = (start - low / 2) * 1000 / stream_rate;
+// A stall that takes a queue of `q` frames below the mark, wherever between a chunk short of full
+// and full it was, and runs it dry from neither.
+long long deep_stall_ms(long q) {
+    return ((q - low) + (q - stream_chunk_frames)) / 2 * 1000 / stream_rate;
+}
 
 TEST_F(GrowingQueueTest, GrowsOneStepForEachFallBelowTheMark) {
     play_settled();
     stall_for(short_stall_ms);
     EXPECT_EQ(queue_now(), start) << "grew while above the mark";
-    stall_for(deep_stall_ms);
+    stall_for(deep_stall_ms(start));
     EXPECT_EQ(queue_now(), start + step);
     EXPECT_EQ(stream_figures.growths, 1) << "the chunks written on the way up grew it again";
     // The grown queue is kept full from then on, and never shrinks.
@@ -443,7 +446,7 @@ TEST_F(GrowingQueueTest, StopsAtTheCeiling) {
     play_settled();
     const long falls = (stream_queue_ceiling_frames - start) / step + 3;
     for (long i = 0; i < falls; i++)
-        stall_for((queue_now() - low / 2) * 1000 / stream_rate);
+        stall_for(deep_stall_ms(queue_now()));
     EXPECT_EQ(queue_now(), stream_queue_ceiling_frames);
     EXPECT_EQ(stream_figures.growths, (stream_queue_ceiling_frames - start) / step);
 }
@@ -451,7 +454,7 @@ TEST_F(GrowingQueueTest, StopsAtTheCeiling) {
 TEST_F(GrowingQueueTest, DoesNotGrowWhileTheDeviceSettles) {
     play_on(Kind::NEVER_BLOCKS);
     ASSERT_TRUE(eventually([&] { return started(); }));
-    stall_for(deep_stall_ms);
+    stall_for(deep_stall_ms(start));
     keep_up_for(100);
     EXPECT_EQ(queue_now(), start);
     EXPECT_EQ(stream_figures.growths, 0);
