@@ -7,9 +7,10 @@
 #                   pipewire-alsa): a private copy of ALSA's configuration that leaves out
 #                   PulseAudio's plugin and adds PipeWire's, from the unpacked pipewire-alsa package
 #   pipewire-pulse  ALSA's PulseAudio plugin, talking to PipeWire's PulseAudio server
-# pipewire-alsa is never installed (it would turn the machine's ALSA default to PipeWire): it is
-# downloaded with apt-get and unpacked into KELVO_PIPEWIRE_ALSA_DIR (default
-# ~/.cache/kelvo/pipewire-alsa) once.
+# pipewire-alsa and pipewire-pulse are never installed (the one would turn the machine's ALSA
+# default to PipeWire, the other replaces PulseAudio): they are downloaded with apt-get and
+# unpacked into KELVO_PIPEWIRE_DIR (default ~/.cache/kelvo/pipewire) once; the server's modules
+# come with pipewire itself.
 #
 # What pw_start gives, for the bench's recorder and marks (the same names as pulse_lib.sh's):
 #   PULSE_SINK_NAME, PULSE_RATE (the sink's rate, PipeWire's graph rate), pulse_client COMMAND...
@@ -17,7 +18,7 @@
 PW_SINK_NAME=kelvo_test
 PW_GRAPH_RATE=48000 # PipeWire's default clock rate: the game's 44.1 kHz is resampled, as on a desktop
 PW_PIDS=()
-KELVO_PIPEWIRE_ALSA_DIR=${KELVO_PIPEWIRE_ALSA_DIR:-$HOME/.cache/kelvo/pipewire-alsa}
+KELVO_PIPEWIRE_DIR=${KELVO_PIPEWIRE_DIR:-$HOME/.cache/kelvo/pipewire}
 
 pw_env() {
     env HOME="$PW_DIR/home" XDG_RUNTIME_DIR="$PW_DIR/runtime" XDG_CONFIG_HOME="$PW_DIR/config" \
@@ -25,14 +26,19 @@ pw_env() {
         "$@"
 }
 
-pw_unpack_alsa_plugin() {
-    local so="$KELVO_PIPEWIRE_ALSA_DIR/usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_pipewire.so"
-    [ -f "$so" ] && return 0
+PW_ALSA_LIB=usr/lib/x86_64-linux-gnu/alsa-lib
+PW_PULSE_CONF=usr/share/pipewire/pipewire-pulse.conf
+pw_unpack() {
+    [ -f "$KELVO_PIPEWIRE_DIR/$PW_ALSA_LIB/libasound_module_pcm_pipewire.so" ] &&
+        [ -f "$KELVO_PIPEWIRE_DIR/$PW_PULSE_CONF" ] && return 0
     local dl="$WORK/pw/download"
-    mkdir -p "$dl" "$KELVO_PIPEWIRE_ALSA_DIR"
-    (cd "$dl" && apt-get download pipewire-alsa >/dev/null 2>&1) || fail "cannot download pipewire-alsa"
-    dpkg-deb -x "$dl"/pipewire-alsa_*.deb "$KELVO_PIPEWIRE_ALSA_DIR"
-    [ -f "$so" ] || fail "pipewire-alsa has no ALSA plugin at $so"
+    mkdir -p "$dl" "$KELVO_PIPEWIRE_DIR"
+    (cd "$dl" && apt-get download pipewire-alsa pipewire-pulse >/dev/null 2>&1) ||
+        fail "cannot download pipewire-alsa and pipewire-pulse"
+    local deb
+    for deb in "$dl"/*.deb; do dpkg-deb -x "$deb" "$KELVO_PIPEWIRE_DIR"; done
+    [ -f "$KELVO_PIPEWIRE_DIR/$PW_ALSA_LIB/libasound_module_pcm_pipewire.so" ] ||
+        fail "pipewire-alsa has no ALSA plugin"
 }
 
 pw_background() {
@@ -47,6 +53,7 @@ pw_start() {
     mkdir -p "$PW_DIR/home" "$PW_DIR/runtime" "$PW_DIR/config/pipewire/pipewire.conf.d" \
         "$PW_DIR/game-home"
     chmod 700 "$PW_DIR/runtime"
+    pw_unpack
     E2E_CLEANUP_HOOKS+=(pw_stop)
     cat >"$PW_DIR/config/pipewire/pipewire.conf.d/kelvo-null-sink.conf" <<EOF2
 context.objects = [
@@ -71,7 +78,7 @@ EOF2
     for i in $(seq 1 50); do [ -S "$PW_DIR/runtime/pipewire-0" ] && break; sleep 0.1; done
     [ -S "$PW_DIR/runtime/pipewire-0" ] || fail "PipeWire did not start: $(tail -n 5 "$PW_DIR/pipewire.log")"
     pw_background wireplumber
-    pw_background pipewire -c /usr/share/pipewire/pipewire-pulse.conf
+    pw_background pipewire -c "$KELVO_PIPEWIRE_DIR/$PW_PULSE_CONF"
     for i in $(seq 1 100); do
         [ -S "$PW_DIR/runtime/pulse/native" ] && pulse_client pactl info >/dev/null 2>&1 && break
         sleep 0.1
@@ -90,19 +97,18 @@ ctl.!default { type pulse; server "unix:$PW_DIR/runtime/pulse/native" }
 EOF2
             ;;
         pipewire-alsa)
-            pw_unpack_alsa_plugin
             local confd="$PW_DIR/alsa-conf.d" f
             mkdir -p "$confd"
             for f in /etc/alsa/conf.d/*.conf; do
                 case "$(basename "$f")" in 99-pulse.conf) ;; *) ln -sf "$(readlink -f "$f")" "$confd/" ;; esac
             done
-            local lib="$KELVO_PIPEWIRE_ALSA_DIR/usr/lib/x86_64-linux-gnu/alsa-lib"
+            local lib="$KELVO_PIPEWIRE_DIR/$PW_ALSA_LIB"
             {
                 printf 'pcm_type.pipewire { lib "%s/libasound_module_pcm_pipewire.so" }\n' "$lib"
                 printf 'ctl_type.pipewire { lib "%s/libasound_module_ctl_pipewire.so" }\n' "$lib"
-                cat "$KELVO_PIPEWIRE_ALSA_DIR/usr/share/alsa/alsa.conf.d/50-pipewire.conf"
+                cat "$KELVO_PIPEWIRE_DIR/usr/share/alsa/alsa.conf.d/50-pipewire.conf"
             } >"$confd/50-pipewire.conf"
-            cp "$KELVO_PIPEWIRE_ALSA_DIR/usr/share/alsa/alsa.conf.d/99-pipewire-default.conf" "$confd/"
+            cp "$KELVO_PIPEWIRE_DIR/usr/share/alsa/alsa.conf.d/99-pipewire-default.conf" "$confd/"
             sed "s|\"/etc/alsa/conf.d\"|\"$confd\"|" /usr/share/alsa/alsa.conf >"$PW_DIR/alsa.conf"
             ;;
         *) fail "unknown PipeWire route: $PW_ROUTE" ;;
