@@ -5,9 +5,9 @@
 # sink_clock), so that neither xdotool's start nor the recorder's blocks are in the figure; and
 # underruns in half a minute of rallies beside busy loops, by the game's own count and the
 # server's. A measurement, not a test.
-#   KELVO_GAME_DIR=build/test/game KELVO_HARNESS=tests/harness \
-#   KELVO_PRESS_TIMER=build/test/tests/press_timer KELVO_SINK_CLOCK=build/test/tests/sink_clock \
-#   tests/bench/sound_latency.sh
+#   KELVO_GAME_DIR=build/test/game KELVO_HARNESS=tests/harness tests/bench/sound_latency.sh
+# (KELVO_PRESS_TIMER and KELVO_SINK_CLOCK name the two harness programs, by default beside the
+# game's build: build/test/tests/press_timer, sink_clock.)
 # KELVO_BENCH_ROUTE: pulseaudio (default; a private PulseAudio through ALSA's PulseAudio plugin),
 #   pipewire-alsa or pipewire-pulse (a private PipeWire, pipewire_lib.sh).
 # KELVO_BENCH_SERVES (default 10) serves are timed; KELVO_BENCH_BUSY_LOOPS (default 2) spin during
@@ -27,8 +27,10 @@ case "$ROUTE" in
     pipewire-alsa | pipewire-pulse) source "$(dirname "$0")/pipewire_lib.sh" ;;
     *) echo "unknown KELVO_BENCH_ROUTE: $ROUTE" >&2; exit 2 ;;
 esac
-PRESS_TIMER=${KELVO_PRESS_TIMER:?the press_timer harness program}
-SINK_CLOCK=${KELVO_SINK_CLOCK:?the sink_clock harness program}
+# The two harness programs, beside the game's build by default (as game_figures).
+PRESS_TIMER=${KELVO_PRESS_TIMER:-${KELVO_GAME_DIR:-.}/../tests/press_timer}
+SINK_CLOCK=${KELVO_SINK_CLOCK:-${KELVO_GAME_DIR:-.}/../tests/sink_clock}
+[ -x "$PRESS_TIMER" ] && [ -x "$SINK_CLOCK" ] || { echo "no press_timer or sink_clock: build the tests" >&2; exit 2; }
 e2e_setup
 
 SERVES=${KELVO_BENCH_SERVES:-10}
