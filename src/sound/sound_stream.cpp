@@ -64,8 +64,9 @@ static long queue_frames = sizes.start;                  // kept written ahead o
 static long queue_ceiling = stream_queue_ceiling_frames; // the most it grows to on this device
 static long device_room = 0;                             // frames the device holds at most
 static long long first_start_ns = 0;                     // the clock at the device's first start
-static bool below_low = false; // queued has been below the mark since the last growth
-static bool abandoned = false; // a thread stuck in the device was left behind with it
+static bool below_low = false;     // queued has been below the mark since the last growth
+static bool abandoned = false;     // a thread stuck in the device was left behind with it
+static ProcessThreads before_open; // the process's threads before the device was opened
 
 // Starts the thread with every signal blocked that is sent to the process as a whole (a close
 // request, a timer, a child's end): those are the main thread's. A fault of the thread's own
@@ -325,6 +326,7 @@ static bool rest_while_silent() {
 
 static void run() {
     raise_stream_priority();
+    raise_threads_started_since(before_open); // the device's own (a sound server's client)
     while (state.load() == PARKED)
         wait(stream_max_wait_ms * 1000000LL, false);
     // A device that ran dry before it was ever started is broken: silence, as for a failure.
@@ -352,6 +354,7 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
         why = "the sound thread of an earlier start is stuck";
         return false;
     }
+    note_process_threads(before_open);
     if (!new_device->open(stream_rate, stream_device_frames, stream_chunk_frames, reason)) {
         delete new_device;
         why = reason.c_str();

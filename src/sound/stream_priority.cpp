@@ -9,6 +9,8 @@
 #include "sound_stream.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -48,4 +50,36 @@ void raise_stream_priority() {
             wanted = now;
     }
     stream_figures.priority = wanted < now ? wanted : 0;
+}
+
+void note_process_threads(ProcessThreads& threads) {
+    threads.count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return;
+    while (const dirent* entry = readdir(tasks)) {
+        const int id = std::atoi(entry->d_name);
+        if (id > 0 && threads.count < ProcessThreads::most)
+            threads.ids[threads.count++] = id;
+    }
+    closedir(tasks);
+}
+
+void raise_threads_started_since(const ProcessThreads& before) {
+    ProcessThreads now;
+    note_process_threads(now);
+    for (int i = 0; i < now.count; i++) {
+        const int id = now.ids[i];
+        if (std::find(before.ids, before.ids + before.count, id) != before.ids + before.count)
+            continue;
+        if (sched_getscheduler(id) != SCHED_OTHER)
+            continue; // already real-time (PipeWire's own data thread), or idle by choice
+        const int priority = stream_figures.priority;
+        sched_param param{};
+        param.sched_priority = priority;
+        if (priority > 0)
+            sched_setscheduler(id, SCHED_FIFO, &param);
+        else if (priority < 0)
+            setpriority(PRIO_PROCESS, static_cast<id_t>(id), priority);
+    }
 }
