@@ -94,7 +94,7 @@ ctest --test-dir "$top/build/asan" -L 'unit|e2e' -LE e2e_alone --output-on-failu
 step "timer-thread, wait and sound-stream tests under the thread sanitizer"
 # A filter that matches nothing passes without running a test (a suite renamed, say), so count
 # what each of its patterns selects first and stop on one that selects none.
-tsan_filter='FpsCounterTest.*:*/FpsRateChangeTest.*:*/TickThreadTest.*:GameOverScreen.*:SoundStreamTest.*:GrowingQueueTest.*:*/StallingDeviceTest.*:*/SoundDriverTest.*'
+tsan_filter='FpsCounterTest.*:*/FpsRateChangeTest.*:*/TickThreadTest.*:GameOverScreen.*:SoundStreamTest.*:GrowingQueueTest.*:*/StallingDeviceTest.*:LostDeviceTest.*:*/FailedTryTest.*:*/SoundDriverTest.*'
 IFS=: read -ra tsan_patterns <<<"$tsan_filter"
 for pattern in "${tsan_patterns[@]}"; do
     selected=$("$top/build/tsan/tests/unit_tests" --gtest_list_tests --gtest_filter="$pattern" |

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <string>
 
-static const float start_lives = 4;
 static const double serve_base_speed = -10; // world units per frame at level value 0
 static const double serve_speed_per_level = 0.5;
 static const float game_over_countdown = 150; // frames at deltaTime 1

@@ -6,12 +6,13 @@
 
 // --- Tuning values the tests read too (the rules' other values are at the top of rules.cpp) --
 const float start_difficulty = 0.024f; // difficulty_level at the start of a game
+const float start_lives = 4;           // player_lives at the start of a game
 const float follow_factor = 3;         // the computer's follow share per frame, per difficulty
 
 // --- Live for the whole run; reset by set_values_to_default() at each new game ------------
 extern float difficulty_level; // start_difficulty at first; + difficulty_step a point won
 extern float player_score;
-extern float player_lives;      // the game ends when it is below 0
+extern float player_lives;      // start_lives at first; the game ends when it is below 0
 extern float win_lose_counter;  // pause after a point, frames at deltaTime 1
 extern float game_over_counter; // above 0: the game is over (set to 0 by the callers)
 extern bool player_foul;        // the last point was lost by the player

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace ol {
 
@@ -131,6 +132,7 @@ void Bitmap::BlitStretched(float x, float y, float w, float h, float opacity) co
     v[1] = KitVertex{x + w, y, 1, 0, tint};
     v[2] = KitVertex{x + w, y + h, 1, 1, tint};
     v[3] = KitVertex{x, y + h, 0, 1, tint};
+    kit_record_quads(texture_, false, v, 1);
 }
 
 void Bitmap::BlitTransformed(float x, float y, float w, float h, float angle, float opacity) const {
@@ -157,6 +159,42 @@ void Bitmap::BlitTransformed(float x, float y, float w, float h, float pivotX, f
         const float dx = us[i] * w - px, dy = vs[i] * h - py;
         v[i] = KitVertex{x + dx * c - dy * s, y + dx * s + dy * c, us[i], vs[i], tint};
     }
+    kit_record_quads(texture_, false, v, 1);
+}
+
+// The frame's pixels [x0, x0 + cols) x [y0, y0 + rows) brought from the box, drawn at another
+// scale, into the picture's rows from first_row and columns from first_col on: each pixel the
+// mean of the box's pixels whose centres fall in its square (the nearest where none does).
+static void read_box_at_frame_size(BITMAP* pixels, int first_row, int first_col, int x0, int y0,
+                                   int cols, int rows) {
+    int bx, by, bw, bh;
+    kit_box_in_buffer(&bx, &by, &bw, &bh);
+    std::vector<uint8_t> box(size_t(bw) * size_t(bh) * 4);
+    glReadPixels(bx, by, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
+    const double across = double(bw) / SCREEN_W, down = double(bh) / SCREEN_H;
+    for (int r = 0; r < rows; r++) {
+        const int fy = y0 + r;
+        int top = int(std::ceil(fy * down - 0.5)), bottom = int(std::ceil((fy + 1) * down - 0.5));
+        if (bottom <= top)
+            top = int((fy + 0.5) * down), bottom = top + 1;
+        uint8_t* out = pixels->line[first_row + r] + first_col * 4;
+        for (int i = 0; i < cols; i++, out += 4) {
+            const int fx = x0 + i;
+            int left = int(std::ceil(fx * across - 0.5));
+            int right = int(std::ceil((fx + 1) * across - 0.5));
+            if (right <= left)
+                left = int((fx + 0.5) * across), right = left + 1;
+            unsigned sum[4] = {0, 0, 0, 0}, count = 0;
+            for (int sy = top; sy < bottom && sy < bh; sy++)
+                for (int sx = left; sx < right && sx < bw; sx++, count++) {
+                    const uint8_t* p = &box[(size_t(bh - 1 - sy) * bw + sx) * 4]; // rows bottom up
+                    for (int k = 0; k < 4; k++)
+                        sum[k] += p[k];
+                }
+            for (int k = 0; k < 4; k++)
+                out[k] = uint8_t(count ? (sum[k] + count / 2) / count : 0);
+        }
+    }
 }
 
 void Bitmap::CopyFromScreen(int x, int y) {
@@ -172,23 +210,39 @@ void Bitmap::CopyFromScreen(int x, int y) {
     const int cols = x1 - x0, rows = y1 - y0;
     const int first_row = y0 - y, first_col = x0 - x;
     kit_flush();
-    // OpenGL counts rows from the bottom: read the band straight into place, bottom row
-    // first, then turn it upside down.
-    glPixelStorei(GL_PACK_ROW_LENGTH, pitch);
-    glPixelStorei(GL_PACK_SKIP_ROWS, first_row);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, first_col);
-    glReadPixels(x0, SCREEN_H - y1, cols, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels_->line[0]);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    for (int top = 0, bottom = rows - 1; top < bottom; top++, bottom--) {
-        uint32_t* a = reinterpret_cast<uint32_t*>(pixels_->line[first_row + top]) + first_col;
-        uint32_t* b = reinterpret_cast<uint32_t*>(pixels_->line[first_row + bottom]) + first_col;
-        for (int i = 0; i < cols; i++) {
-            const uint32_t t = a[i];
-            a[i] = b[i];
-            b[i] = t;
+    // The frame at its own size: as drawn, at 1 x 1; drawn again so from what it drew since
+    // its last fill; or else brought from the box.
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    kit_box_in_buffer(&bx, &by, &bw, &bh);
+    const bool at_1x = kit_scale_x() == 1.0f && kit_scale_y() == 1.0f;
+    const bool drawn_again = !at_1x && kit_begin_frame_read();
+    if (drawn_again)
+        bx = by = 0;
+    if (at_1x || drawn_again) {
+        // OpenGL counts rows from the bottom: read the band straight into place, bottom row
+        // first, then turn it upside down.
+        glPixelStorei(GL_PACK_ROW_LENGTH, pitch);
+        glPixelStorei(GL_PACK_SKIP_ROWS, first_row);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, first_col);
+        glReadPixels(bx + x0, by + SCREEN_H - y1, cols, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels_->line[0]);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        if (drawn_again)
+            kit_end_frame_read();
+        for (int top = 0, bottom = rows - 1; top < bottom; top++, bottom--) {
+            uint32_t* a = reinterpret_cast<uint32_t*>(pixels_->line[first_row + top]) + first_col;
+            uint32_t* b =
+                reinterpret_cast<uint32_t*>(pixels_->line[first_row + bottom]) + first_col;
+            for (int i = 0; i < cols; i++) {
+                const uint32_t t = a[i];
+                a[i] = b[i];
+                b[i] = t;
+            }
         }
+    } else {
+        read_box_at_frame_size(pixels_, first_row, first_col, x0, y0, cols, rows);
     }
     // What is on the screen is opaque whatever the back buffer's alpha says.
     for (int r = 0; r < rows; r++) {

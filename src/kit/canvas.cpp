@@ -1,4 +1,5 @@
-// Clearing and showing the back buffer.
+// Clearing and showing the back buffer. A fill starts a frame: the window's size is read
+// then, so that the whole frame is drawn at one scale.
 #include "canvas.h"
 #include "kit_internal.h"
 #include "setup.h"
@@ -11,7 +12,10 @@ namespace ol {
 void Canvas::Fill(Rgba color, PixelWrite mode) {
     if (!Setup::IsScreenOpen())
         return;
+    if (!kit_replaying())
+        kit_follow_window();
     kit_flush();
+    kit_record_fill(color, int(mode));
     // Every channel is written outside this function: the mask changes only for a partial fill.
     const bool partial = mode != COLOR_AND_ALPHA;
     if (partial) {
@@ -19,7 +23,9 @@ void Canvas::Fill(Rgba color, PixelWrite mode) {
         glColorMask(rgb, rgb, rgb, mode != COLOR_ONLY);
     }
     kit_clear_color(color);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const bool black = mode != ALPHA_ONLY && color.r == 0 && color.g == 0 && color.b == 0;
+    if (!kit_clear_whole_window(black))
+        glClear(GL_COLOR_BUFFER_BIT);
     if (partial)
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }

@@ -20,6 +20,8 @@ static bool texturing_on = false;
 static bool smooth_shading = false;
 static float line_width = 1.0f;
 static Rgba clear_color(0.0f, 0.0f, 0.0f, 0.0f); // OpenGL's own start value
+// Window pixels per frame unit, as the frame is drawn now.
+static float scale_x = 1.0f, scale_y = 1.0f;
 
 // Quads not yet sent, all drawn with queued_texture (0: untextured), their colours blended
 // from corner to corner or not (queued_smooth).
@@ -46,8 +48,22 @@ static void bind_texture(unsigned texture) {
     }
 }
 
+float kit_scale_x() {
+    return scale_x;
+}
+
+float kit_scale_y() {
+    return scale_y;
+}
+
+void kit_set_scale(float x, float y) {
+    kit_flush(); // the lines held back were worked out at the old scale
+    scale_x = x, scale_y = y;
+}
+
 void kit_reset_gl_state() {
     bound_texture = 0;
+    scale_x = scale_y = 1.0f;
     texturing_on = false;
     line_width = 1.0f;
     clear_color = Rgba(0.0f, 0.0f, 0.0f, 0.0f);
@@ -111,6 +127,7 @@ void kit_delete_texture(unsigned& texture) {
             bound_texture = 0; // OpenGL falls back to texture 0 too
         GLuint name = texture;
         glDeleteTextures(1, &name);
+        kit_record_texture_gone(texture);
     }
     texture = 0;
 }

@@ -1,6 +1,7 @@
-// The frame shown in a window of any size: the box it fills, the framebuffer object it is drawn
-// into while the window is not its size, the page flip that shows it scaled, full screen as a
-// window the desktop's size, and the pointer mapped back into the frame.
+// The frame shown in a window of any size: the box it fills, drawn at the window's own pixels
+// (the viewport is the box, the units stay the frame's), the page flip with black bars beside
+// the box, full screen as a window the desktop's size, and the pointer mapped back into the
+// frame.
 #include "frame.h"
 #include "focus.h"
 #include "kit_internal.h"
@@ -18,7 +19,7 @@
 namespace ol {
 
 // The frame's size and where it lies in the window; set when the screen opens, then at the
-// first page flip after each change of the window's size.
+// first look after each change of the window's size (as a frame starts, or a waiting screen asks).
 static int frame_w = 0, frame_h = 0;
 static int window_w = 0, window_h = 0;
 static FrameBox box = {0, 0, 0, 0};
@@ -28,12 +29,11 @@ static FrameBox box = {0, 0, 0, 0};
 static Display* watch_display = nullptr;
 static Window watched = None;
 
-// The framebuffer object the frame is drawn into while the window is not the frame's size;
-// made at the first such change. offscreen_offered is false where OpenGL has none (indirect
-// GLX gives OpenGL 1.4), and after one could not be made.
-static bool offscreen_offered = false;
-static GLuint frame_fbo = 0, frame_color = 0, frame_depth = 0;
-static bool offscreen = false;
+// True while drawing is cut to the box (the box is not the whole window).
+static bool scissored = false;
+// The bars beside the box are black since the last page flip: the whole window was cleared
+// black (a software renderer clears a whole buffer far faster than a part of it).
+static bool bars_black = false;
 
 // Full screen as last asked of the window manager (frame.h).
 static bool full_screen = false;
@@ -89,14 +89,6 @@ FrameBox Frame::Box() {
     return box;
 }
 
-bool Frame::DrawnOffScreen() {
-    return offscreen;
-}
-
-unsigned kit_frame_target() {
-    return offscreen ? frame_fbo : 0;
-}
-
 void Frame::Mouse(int* x, int* y) {
     const int mx = mouse_x, my = mouse_y;
     if (watch_display == nullptr) { // no screen: nothing to map through
@@ -123,86 +115,62 @@ bool Frame::IsFullScreen() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The framebuffer object
+// Drawing into the box
 
-static void delete_offscreen() {
-    if (frame_fbo != 0)
-        glDeleteFramebuffers(1, &frame_fbo);
-    if (frame_color != 0)
-        glDeleteRenderbuffers(1, &frame_color);
-    if (frame_depth != 0)
-        glDeleteRenderbuffers(1, &frame_depth);
-    frame_fbo = frame_color = frame_depth = 0;
+void kit_box_in_buffer(int* x, int* y, int* w, int* h) {
+    *x = box.x, *y = window_h - box.y - box.h; // the box's lower edge, counted from the bottom
+    *w = box.w, *h = box.h;
 }
 
-// Made like the window's own buffers (alpha, depth and stencil where the window has them), so
-// that what is drawn into it comes out as it would in the window. Called with the window's
-// framebuffer bound.
-static bool make_offscreen() {
-    GLint alpha = 0, depth = 0, stencil = 0;
-    glGetIntegerv(GL_ALPHA_BITS, &alpha);
-    glGetIntegerv(GL_DEPTH_BITS, &depth);
-    glGetIntegerv(GL_STENCIL_BITS, &stencil);
-    glGenFramebuffers(1, &frame_fbo);
-    glGenRenderbuffers(1, &frame_color);
-    glBindRenderbuffer(GL_RENDERBUFFER, frame_color);
-    glRenderbufferStorage(GL_RENDERBUFFER, alpha > 0 ? GL_RGBA8 : GL_RGB8, frame_w, frame_h);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frame_color);
-    if (depth > 0 || stencil > 0) {
-        glGenRenderbuffers(1, &frame_depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, frame_depth);
-        glRenderbufferStorage(GL_RENDERBUFFER,
-                              stencil > 0 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24, frame_w,
-                              frame_h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                  stencil > 0 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, frame_depth);
+void kit_draw_into_box() {
+    int x, y, w, h;
+    kit_box_in_buffer(&x, &y, &w, &h);
+    kit_flush();
+    glViewport(x, y, w, h);
+    scissored = box.x != 0 || box.y != 0 || box.w != window_w || box.h != window_h;
+    if (scissored) {
+        glScissor(x, y, w, h);
+        glEnable(GL_SCISSOR_TEST);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
-        delete_offscreen();
-        std::fprintf(stderr, "kelvo: no framebuffer object could be made: the frame is drawn "
-                             "straight into the window, unscaled.\n");
-    }
-    return complete;
+    const float fw = float(frame_w < 1 ? 1 : frame_w), fh = float(frame_h < 1 ? 1 : frame_h);
+    kit_set_scale(float(box.w) / fw, float(box.h) / fh);
 }
 
-// Black where the frame does not reach: the bars on either side of the box.
+// Black where the frame does not reach: the bars on either side of the box. Drawing stays cut
+// to the box.
 static void clear_bars() {
+    const bool black = bars_black;
+    bars_black = false;
+    if (!scissored || black)
+        return;
     const int gl_top = window_h - box.y - box.h; // the box's lower edge, counted from the bottom
     kit_clear_color(Rgba::BLACK);
-    glEnable(GL_SCISSOR_TEST);
-    if (box.x > 0) { // left and right
+    if (box.x > 0 || box.x + box.w < window_w) { // left and right
         glScissor(0, 0, box.x, window_h);
         glClear(GL_COLOR_BUFFER_BIT);
         glScissor(box.x + box.w, 0, window_w - box.x - box.w, window_h);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    if (box.y > 0) { // above and below
+    if (box.y > 0 || box.y + box.h < window_h) { // above and below
         glScissor(0, 0, window_w, gl_top);
         glClear(GL_COLOR_BUFFER_BIT);
         glScissor(0, window_h - box.y, window_w, box.y);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    glDisable(GL_SCISSOR_TEST);
+    glScissor(box.x, gl_top, box.w, box.h);
 }
 
-// The frame into the window's back buffer, scaled into the box. Where the scale is a whole
-// number each frame pixel becomes an exact square of window pixels (nearest); otherwise a
-// linear filter, so that every one-pixel line of the arena keeps one weight along its length
-// instead of coming out one or two pixels wide by turns.
-static void show_scaled() {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    clear_bars();
-    const bool whole =
-        box.w % frame_w == 0 && box.h % frame_h == 0 && box.w / frame_w == box.h / frame_h;
-    const int gl_y = window_h - box.y - box.h;
-    glBlitFramebuffer(0, 0, frame_w, frame_h, box.x, gl_y, box.x + box.w, gl_y + box.h,
-                      GL_COLOR_BUFFER_BIT, whole ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_fbo);
+bool kit_clear_whole_window(bool black) {
+    if (!scissored || kit_replaying()) // drawn again for a screenshot: no window, no bars
+        return false;
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    if (black)
+        bars_black = true;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,34 +225,13 @@ static void put_mouse_under_pointer() {
     XUNLOCK();
 }
 
-// Where the frame goes from now on, for the window's new size: drawn straight into a window of
-// its size, into the framebuffer object otherwise. The frame drawn so far is carried over to
-// where it is shown now. Allegro's mouse range follows the window, so that no position beyond
+// Where the frame goes from now on, for the window's new size: the box that fits it, drawn at
+// the window's pixels. Allegro's mouse range follows the window, so that no position beyond
 // the frame's size is cut short.
 static void follow_window_size() {
     set_mouse_range(0, 0, window_w - 1, window_h - 1);
-    const bool fits = window_w == frame_w && window_h == frame_h;
-    if (!fits && offscreen_offered && frame_fbo == 0 && !offscreen)
-        offscreen_offered = make_offscreen();
-    const bool want = !fits && offscreen_offered;
-    if (want)
-        box = Frame::Fit(window_w, window_h, frame_w, frame_h);
-    else // straight: the frame's rows from the bottom of the window up (OpenGL's origin)
-        box = FrameBox{0, window_h - frame_h, frame_w, frame_h};
-    if (want == offscreen)
-        return;
-    if (want) { // the frame drawn straight so far, into the framebuffer object
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_fbo);
-        glBlitFramebuffer(0, 0, frame_w, frame_h, 0, 0, frame_w, frame_h, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, frame_fbo);
-    } else { // and back
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, frame_w, frame_h, 0, 0, frame_w, frame_h, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    offscreen = want;
+    box = Frame::Fit(window_w, window_h, frame_w, frame_h);
+    kit_draw_into_box();
 }
 
 bool kit_follow_window() {
@@ -305,9 +252,7 @@ bool kit_follow_window() {
 }
 
 void kit_show_frame() {
-    kit_follow_window();
-    if (offscreen)
-        show_scaled();
+    clear_bars();
     allegro_gl_flip();
 }
 
@@ -446,10 +391,8 @@ bool kit_open_frame(int width, int height, bool fullScreen) {
     frame_w = width, frame_h = height;
     window_w = width, window_h = height;
     box = FrameBox{0, 0, width, height};
-    offscreen = false;
-    frame_fbo = frame_color = frame_depth = 0; // a context made anew holds none of the old ones
-    offscreen_offered = allegro_gl_extensions_GL.ARB_framebuffer_object != 0;
-    kit_forget_layer();
+    scissored = false;
+    kit_forget_replay_target(); // a context made anew holds none of the old one's
     if (watch_display != nullptr)
         XCloseDisplay(watch_display);
     watch_display = nullptr;
@@ -467,21 +410,10 @@ bool kit_open_frame(int width, int height, bool fullScreen) {
         follow_window_size();
     }
     full_screen = false;
-    if (!fullScreen) {
-        if (offscreen_offered) { // a window the player may size, opened at a size to suit
-            allow_any_size();
-            suit_window_to_desktop();
-            XFlush(watch_display);
-        }
-        return true;
-    }
-    if (!offscreen_offered) {
-        const GLubyte* version = glGetString(GL_VERSION);
-        std::fprintf(stderr,
-                     "kelvo: OpenGL offers no framebuffer objects (OpenGL %s): no full screen, "
-                     "the frame is shown in a window of its own size, %d x %d.\n",
-                     version != nullptr ? reinterpret_cast<const char*>(version) : "?", width,
-                     height);
+    if (!fullScreen) { // a window the player may size, opened at a size to suit
+        allow_any_size();
+        suit_window_to_desktop();
+        XFlush(watch_display);
         return true;
     }
     fill_desktop();
@@ -490,7 +422,7 @@ bool kit_open_frame(int width, int height, bool fullScreen) {
 }
 
 void Frame::ToggleFullScreen() {
-    if (watch_display == nullptr || !offscreen_offered)
+    if (watch_display == nullptr)
         return;
     if (full_screen)
         leave_desktop();

@@ -1,7 +1,8 @@
 // The frame and the window: the game draws a frame of a fixed size (the screen's size as
-// Allegro reads it, SCREEN_W x SCREEN_H); the window may be any size. Each page flip shows the
-// frame scaled to fit the window with its shape kept, centred, with black bars beside it (or
-// above and below). The pointer is mapped back through the same box.
+// Allegro reads it, SCREEN_W x SCREEN_H, in its units); the window may be any size. The frame
+// is drawn at the window's own pixels into the largest box of its shape that fits, centred,
+// with black bars beside it (or above and below): lines and text come out as sharp as the
+// window's pixels allow. The pointer is mapped back through the same box.
 #pragma once
 
 namespace ol {
@@ -22,14 +23,11 @@ class Frame {
     static void WindowToFrame(const FrameBox& box, int frameWidth, int frameHeight, int wx, int wy,
                               int* fx, int* fy);
 
-    // The window's size as last seen at a page flip (the frame's size before the screen opens).
+    // The window's size as last seen before drawing (the frame's size before the screen opens).
     static int WindowWidth();
     static int WindowHeight();
     // Where the frame is shown in the window now.
     static FrameBox Box();
-    // True while the frame is drawn off screen and shown scaled (the window is not the
-    // frame's size); false while it is drawn straight into the window.
-    static bool DrawnOffScreen();
 
     // The pointer in frame pixels: Allegro's mouse_x/mouse_y (window pixels) through Box().
     static void Mouse(int* x, int* y);
@@ -40,12 +38,12 @@ class Frame {
                               int* width, int* height);
 
     // Full screen as last asked: SetupScreen's choice at first, then every ToggleFullScreen.
-    // Always false where full screen is not had (no framebuffer objects, no screen).
+    // Always false where there is no screen.
     static bool IsFullScreen();
     // Full screen becomes a window of the size WindowSizeFor gives the desktop's work area,
     // centred in it, or the window becomes full screen again. Only asked of the window
-    // manager (or, with none, done at once); the frame follows the new size at a later page
-    // flip. Does nothing where full screen is not had.
+    // manager (or, with none, done at once); the frame follows the new size before it is
+    // next drawn. Does nothing where there is no screen.
     static void ToggleFullScreen();
 };
 

@@ -5,7 +5,6 @@
 #include "canvas.h"
 #include "frame.h"
 #include "gfx_rend.h"
-#include "layer.h"
 #include "rgba.h"
 #include "setup.h"
 #include "text_renderer.h"

@@ -21,10 +21,9 @@ class Setup {
     // A double-buffered OpenGL screen of width x height: the frame the program draws, whose
     // size SCREEN_W and SCREEN_H read whatever the window's. Full screen is a window the
     // desktop's size (asked of the window manager as full screen; the screen's size without
-    // one), the frame shown scaled in it (frame.h); the video mode is never switched and
-    // nothing is grabbed. Where OpenGL has no framebuffer objects the window stays the frame's
-    // size, and standard error says so. Leaves 2D pixel coordinates (origin top-left, y down),
-    // no depth test, alpha blending and smoothed lines.
+    // one), the frame drawn at its pixels in the box that fits (frame.h); the video mode is
+    // never switched and nothing is grabbed. Leaves 2D coordinates in frame units (origin
+    // top-left, y down), no depth test, alpha blending and smoothed lines.
     static bool SetupScreen(int width, int height, bool fullscreen = true, int colorDepth = 32,
                             int zDepth = 8, int refreshRate = 0);
 

@@ -1,4 +1,6 @@
-// TrueType text: glyphs rasterised once at load into one texture, drawn as quads.
+// TrueType text: glyphs rasterised at load into one texture, drawn as quads. The layout is in
+// frame units at the size loaded; drawn at another scale, the glyphs are made again at that
+// scale's size (frame.h) and placed on whole window pixels, as sharp as the window allows.
 #pragma once
 
 #include "rgba.h"
@@ -28,8 +30,9 @@ class TextRenderer {
     // Lines times the ascender, rounded up.
     int Height(const std::string& text) const;
 
+    struct Impl; // the kit's own
+
   private:
-    struct Impl;
     Impl* impl_;
 };
 

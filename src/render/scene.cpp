@@ -9,7 +9,6 @@
 #include "arena.h"
 #include "fonts.h"
 #include "pictures.h"
-#include "static_layer.h"
 
 #include <allegro.h>
 #include <cstdio>
@@ -100,7 +99,8 @@ void draw_game_over_screen() {
     draw_hud();
 }
 
-// The frame drawn so far, written beside the executable, or in the working directory when
+// The frame drawn so far, at its own size whatever the window's (the kit draws it again at
+// 1 x 1 for this), written beside the executable, or in the working directory when
 // that folder is read-only. A file that cannot be written is simply not written; the picture
 // and its texture go away either way.
 void save_screenshot() {
@@ -110,11 +110,11 @@ void save_screenshot() {
     screen_image.UnloadFromGPU();
 }
 
-// The world from back to front and the heads-up display, over the whole frame: it starts from
-// the layer of what does not move, which takes the place of the clear.
+// The world from back to front and the heads-up display, over the whole frame.
 void draw_world_and_hud() {
     update_arena_color(); // the level's colour, whatever step or wait changed the level last
-    draw_static_layer();  // black, the near and far faces
+    ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
+    arena.draw(); // the near and far faces
     draw_moving_world_and_hud();
 }
 

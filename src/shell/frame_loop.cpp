@@ -43,10 +43,10 @@ void frame_pass() {
     WindowEvents::TakeInput(); // a press sent since the last pass counts in this one
     input_controller.update();
     get_input();
-    get_window_keys(); // the frame follows the window's new size at a later flip
+    get_window_keys(); // the frame follows the window's new size when it is next drawn
     if (input_controller.pressed(KEY_ESC) || close_requested)
         abort_game = true; // the pass still runs to its end
     logic();
-    finish_frame(); // starts from the layer of what does not move: no clear before it
+    finish_frame(); // starts with its own clear
     show_back_buffer();
 }

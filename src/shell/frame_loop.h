@@ -2,10 +2,10 @@
 #pragma once
 
 // The frame-rate counter's time scale, the watched keys, the camera and window keys, Escape, one
-// logic step, the back buffer cleared, finish_frame, the frame shown. While the game must
-// stand still (the window has lost the focus or is minimised: shell/waits.h) the pass is the
-// pause instead: it returns once the game may go on or a close is requested, having changed
-// nothing of the game.
+// logic step, finish_frame, which clears and draws the whole frame, the frame shown.
+// While the game must stand still (the window has lost the focus or is minimised: shell/waits.h)
+// the pass is the pause instead: it returns once the game may go on or a close is requested,
+// having changed nothing of the game.
 void frame_pass();
 // The pass from the drawing to just before the flip, in this order: the frame drawn
 // (render/scene.h); the click latch closed while the pause after a point lasts; or, when the

@@ -129,7 +129,7 @@ static void kelvo_exit(int input) {
     const bool ended = stream_close();
     const StreamFigures& f = stream_figures;
     const bool went_wrong =
-        f.growths > 0 || f.underruns_device > 0 || f.underruns_timed > 0 || f.failed;
+        f.growths > 0 || f.underruns_device > 0 || f.underruns_timed > 0 || f.losses > 0;
     if (went_wrong || std::getenv(figures_variable) != nullptr) {
         char line[320];
         stream_report(line, sizeof line);

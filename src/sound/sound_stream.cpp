@@ -2,7 +2,8 @@
 // for the clock to say a chunk has been heard, or for the wake descriptor. While nothing
 // sounds it mixes nothing and sleeps on the wake descriptor. It touches nothing
 // but the device, the mix function and its own figures: no X, no log, no allocation once
-// running.
+// running, except after its device failed (closing it, making and opening another, and one
+// line on standard error for the loss and one for the return).
 #include "sound_stream.h"
 #include "stream_device.h"
 #include "stream_priority.h"
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <poll.h>
@@ -28,6 +30,9 @@ static const int stream_max_fds = 8;          // device descriptors waited on, a
 // what happens in that time. The title screen, silent, shows meanwhile.
 static const long stream_settle_ms = 2000;
 static const long long chunk_ns = stream_chunk_frames * 1000000000LL / stream_rate;
+// While no device is open the mixer is played on by the clock; after a longer stall of the
+// thread than this, only this much is played to catch up (the rest is let go).
+static const long away_catch_up_ms = 1000;
 
 static long long monotonic_ns() {
     timespec t;
@@ -58,15 +63,16 @@ static std::thread worker;
 static std::mutex ended_mutex;
 static std::condition_variable ended_signal;
 static bool ended = false;
-// The queue, set at open from the device's period and then grown by the thread only.
+// The queue, set at open and then grown by the thread only.
 static StreamQueueSizes sizes = stream_queue_sizes(0);   // start, low-water mark and step
 static long queue_frames = sizes.start;                  // kept written ahead of what is heard
 static long queue_ceiling = stream_queue_ceiling_frames; // the most it grows to on this device
 static long device_room = 0;                             // frames the device holds at most
-static long long first_start_ns = 0;                     // the clock at the device's first start
-static bool below_low = false;     // queued has been below the mark since the last growth
-static bool abandoned = false;     // a thread stuck in the device was left behind with it
-static ProcessThreads before_open; // the process's threads before the device was opened
+static long long first_start_ns = -1; // the clock at this device's first start; -1 before it
+static bool below_low = false;        // queued has been below the mark since the last growth
+static bool abandoned = false;        // a thread stuck in the device was left behind with it
+static bool opened = false;           // the thread runs (the main thread's own account)
+static ProcessThreads before_open;    // the process's threads before the device was opened
 
 // Starts the thread with every signal blocked that is sent to the process as a whole (a close
 // request, a timer, a child's end): those are the main thread's. A fault of the thread's own
@@ -184,7 +190,8 @@ static long fill_and_start() {
         return queued;
     if (!device->start())
         return device_failed;
-    if (stream_figures.starts++ == 0)
+    stream_figures.starts++;
+    if (first_start_ns < 0)
         first_start_ns = stream_clock_ns();
     anchor(stream_clock_ns(), queued);
     return queued;
@@ -236,8 +243,12 @@ static void ran_dry(std::atomic<long>& count) {
 static bool pass() {
     const long room = device->avail();
     if (room == device_underrun) {
+        // One that cannot be made ready again has failed (a sound server gone says so): that
+        // is no underrun of the queue.
+        if (!device->prepare())
+            return false;
         ran_dry(stream_figures.underruns_device);
-        return device->prepare() && fill_and_start() != device_failed;
+        return fill_and_start() != device_failed;
     }
     if (room < 0)
         return false;
@@ -272,8 +283,10 @@ static bool pass() {
         }
         const long n = write_chunk();
         if (n == device_underrun) {
+            if (!device->prepare())
+                return false;
             ran_dry(stream_figures.underruns_device);
-            return device->prepare() && fill_and_start() != device_failed;
+            return fill_and_start() != device_failed;
         }
         if (n < 0)
             return false;
@@ -324,23 +337,119 @@ static bool rest_while_silent() {
     return stopping() || wake_with_full_queue();
 }
 
+// --- Losing the device, and finding it again -------------------------------------------
+
+static const char lost_line[] =
+    "kelvo: sound lost: the output device failed; the game plays on and opens it again once it "
+    "can\n";
+static const char back_line[] = "kelvo: sound back: the output device is open again\n";
+
+// One line on standard error: one write, no lock, nothing allocated.
+static void say(const char* line) {
+    if (write(STDERR_FILENO, line, std::strlen(line)) < 0) {
+    }
+}
+
+// The queue for the device just opened, at the first open and at each after a loss: its start,
+// capped by what the device holds (whole chunks); the device settles from its own first start.
+static void fit_queue_to_device() {
+    device_room = device->room();
+    queue_ceiling = std::min(stream_queue_ceiling_frames, device_room);
+    queue_ceiling -= queue_ceiling % stream_chunk_frames;
+    sizes = stream_queue_sizes(device->period());
+    stream_figures.device_period_frames = device->period();
+    queue_frames = std::min(sizes.start, queue_ceiling);
+    stream_figures.queue_frames = queue_frames;
+    below_low = false;
+    first_start_ns = -1;
+}
+
+// The device failed: closed, and said.
+static void lose_device() {
+    delete device;
+    device = nullptr;
+    stream_figures.heard_since_ns = -1; // nothing is heard until a device is back
+    stream_figures.failed = true;
+    stream_figures.losses++;
+    say(lost_line);
+}
+
+// While no device is open: the mixer played on from `from` to `now` by the clock, into nothing,
+// so that its voices go on as if heard (a strike played meanwhile ends meanwhile). While
+// nothing sounds there is nothing to play on. Returns the clock played up to.
+static long long play_mixer_on(long long now, long long from) {
+    if (stream_silent())
+        return now;
+    from = std::max(from, now - away_catch_up_ms * 1000000LL);
+    for (; now - from >= chunk_ns; from += chunk_ns)
+        mix(chunk, stream_chunk_frames);
+    return from;
+}
+
+// One try: a new device made, opened and started with the start's queue (as at the first
+// open, with what sounds now). False, and nothing open, when any of that fails or the stream
+// stops meanwhile.
+static bool open_again() {
+    static std::string why; // kept for its room; nobody reads it
+    device = make_stream_device();
+    note_process_threads(before_open);
+    if (device->open(stream_rate, stream_device_frames, stream_chunk_frames, why)) {
+        raise_threads_started_since(before_open);
+        fit_queue_to_device();
+        if (queue_frames >= stream_chunk_frames && fill_and_start() > 0)
+            return true;
+    }
+    delete device;
+    device = nullptr;
+    return false;
+}
+
+// Tries to open the output again every stream_reopen_ms by the clock, the first one that long
+// after the loss, playing the mixer on meanwhile; waits on nothing but the clock and the stop.
+// True once a device plays; false when the stream stops first.
+static bool find_device_again() {
+    const long long reopen_ns = stream_reopen_ms * 1000000LL;
+    long long played_to = stream_clock_ns();
+    long long next_try = played_to + reopen_ns;
+    while (!stopping()) {
+        long long now = stream_clock_ns();
+        played_to = play_mixer_on(now, played_to);
+        if (now >= next_try) {
+            if (open_again()) {
+                stream_figures.failed = false;
+                stream_figures.reopens++;
+                say(back_line);
+                return true;
+            }
+            now = stream_clock_ns();
+            next_try = now + reopen_ns;
+        }
+        wait(next_try - now, false); // cut to stream_max_wait_ms: the mixer is played on
+    }
+    return false;
+}
+
+// --- The thread ---------------------------------------------------------------------------
+
 static void run() {
     raise_stream_priority();
     raise_threads_started_since(before_open); // the device's own (a sound server's client)
     while (state.load() == PARKED)
         wait(stream_max_wait_ms * 1000000LL, false);
-    // A device that ran dry before it was ever started is broken: silence, as for a failure.
-    bool alive = !stopping() && fill_and_start() >= 0;
-    while (!stopping()) {
-        if (alive && stream_silent())
-            alive = rest_while_silent();
-        else if (alive)
-            alive = pass();
-        else
-            wait(stream_max_wait_ms * 1000000LL, false); // broken: silent until the end
-    }
+    // A device that ran dry before it was ever started is broken, as one that failed.
+    bool alive = stopping() || fill_and_start() >= 0;
     if (!alive)
-        stream_figures.failed = true;
+        lose_device();
+    while (!stopping()) {
+        if (!alive)
+            alive = find_device_again();
+        else if (stream_silent())
+            alive = rest_while_silent();
+        else
+            alive = pass();
+        if (!alive && device != nullptr)
+            lose_device();
+    }
     std::lock_guard<std::mutex> lock(ended_mutex);
     ended = true;
     ended_signal.notify_all();
@@ -368,18 +477,10 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
     }
     device = new_device;
     mix = mix_function;
-    // A device that holds less than the ceiling caps the queue (whole chunks).
-    device_room = device->room();
-    queue_ceiling = std::min(stream_queue_ceiling_frames, device_room);
-    queue_ceiling -= queue_ceiling % stream_chunk_frames;
-    sizes = stream_queue_sizes(device->period());
-    stream_figures.device_period_frames = device->period();
-    queue_frames = std::min(sizes.start, queue_ceiling);
-    stream_figures.queue_frames = queue_frames;
+    fit_queue_to_device();
     stream_figures.queue_start_frames = queue_frames;
     stream_figures.growths = 0;
     stream_figures.lowest_frames = queue_frames;
-    below_low = false;
     stream_figures.underruns_device = 0;
     stream_figures.underruns_timed = 0;
     stream_figures.underruns_settling = 0;
@@ -388,6 +489,8 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
     stream_figures.heard_since_ns = -1;
     stream_figures.heard_frames = 0;
     stream_figures.failed = false;
+    stream_figures.losses = 0;
+    stream_figures.reopens = 0;
     stream_figures.priority = 0;
     ended = false;
     state = PARKED;
@@ -401,6 +504,7 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
         why = "no thread for the sound";
         return false;
     }
+    opened = true;
     if (queue_frames < stream_chunk_frames) {
         stream_close();
         why = "the sound device holds too little";
@@ -421,7 +525,7 @@ void stream_wake() {
 }
 
 bool stream_close() {
-    if (device == nullptr || abandoned)
+    if (!opened || abandoned)
         return !abandoned;
     state = STOPPING;
     wake();
@@ -439,7 +543,8 @@ bool stream_close() {
         return false;
     }
     worker.join();
-    delete device;
+    opened = false;
+    delete device; // none when it was lost and not found again
     device = nullptr;
     close(wake_fd);
     wake_fd = -1;
@@ -452,6 +557,11 @@ void stream_report(char* out, int size) {
     const long low = stream_figures.lowest_frames;
     const long told = stream_figures.underruns_device, timed = stream_figures.underruns_timed;
     const long settling = stream_figures.underruns_settling;
+    const long losses = stream_figures.losses, reopens = stream_figures.reopens;
+    char lost[120] = "";
+    if (losses > 0)
+        std::snprintf(lost, sizeof lost, ", the device failed %ld times and was opened again %ld%s",
+                      losses, reopens, stream_figures.failed ? " (none open at the end)" : "");
     const int priority = stream_figures.priority;
     char scheduling[40];
     if (priority > 0)
@@ -466,7 +576,6 @@ void stream_report(char* out, int size) {
                   "(%ld told by the device, %ld by the clock)%s; device period %ld frames, %s",
                   q, q * 1000.0 / stream_rate, q0, q0 * 1000.0 / stream_rate,
                   stream_figures.growths.load(), low, low * 1000.0 / stream_rate,
-                  told + timed - settling, settling, told, timed,
-                  stream_figures.failed ? ", the device failed" : "",
+                  told + timed - settling, settling, told, timed, lost,
                   stream_figures.device_period_frames.load(), scheduling);
 }

@@ -8,6 +8,12 @@
 // below the low-water mark (the thread was kept from writing in time, by a busy machine) the
 // queue grows a step, up to the ceiling; it never shrinks while the game runs and is kept
 // nowhere, so every start begins short again.
+//
+// A device that fails (a sound server gone, a headset pulled out) is closed, and the thread
+// tries to make and open the output again once every stream_reopen_ms, meanwhile playing the
+// mixer on by the clock into nothing: when one opens it starts with the start's queue, as at a
+// first open, and what sounds then is heard, nothing from before. One line on standard error
+// says the sound is lost, one that it is back; no line per try.
 #pragma once
 
 #include <atomic>
@@ -26,6 +32,9 @@ constexpr long stream_queue_least_frames = 512;                    // the shorte
 constexpr long stream_queue_start_periods = 2;                     // periods in the start
 constexpr long stream_queue_ceiling_frames = 4096;                 // the most it grows to (92.9 ms)
 constexpr long stream_device_frames = stream_queue_ceiling_frames; // room asked of the device
+// After a device failed: the first try to open one again, and each after a failed try, this
+// long after the last (a device that opens and fails at once is not tried back to back).
+constexpr long stream_reopen_ms = 1000;
 
 struct StreamQueueSizes {
     long start; // frames queued at every start
@@ -38,7 +47,8 @@ StreamQueueSizes stream_queue_sizes(long period);
 // Fills `frames` stereo frames (2 values each) of signed 16-bit sound.
 using stream_mix_function = void (*)(int16_t* out, long frames);
 
-// Nanoseconds on a monotonic clock; tests put a clock they drive here.
+// Nanoseconds on a monotonic clock; tests put a clock they drive here (the pace of the tries to
+// open a device again is by it too).
 extern long long (*stream_clock_ns)();
 
 // Whether nothing sounds now (no voice plays, or none above volume 0). Asked on the stream's
@@ -63,7 +73,9 @@ struct StreamFigures {
     // change (read the time again after the frames to be sure of a pair).
     std::atomic<long long> heard_since_ns{0};
     std::atomic<long long> heard_frames{0};
-    std::atomic<bool> failed{false};           // the device broke; the stream is silent
+    std::atomic<bool> failed{false}; // the device broke and none is open yet; silent meanwhile
+    std::atomic<long> losses{0};     // times a device failed
+    std::atomic<long> reopens{0};    // times one was opened again after that
     std::atomic<long> device_period_frames{0}; // the period the device granted (0: told none)
     // The thread's scheduling: a real-time priority above 0, a nice value below 0, or 0 when
     // it runs as every other thread.
@@ -72,7 +84,8 @@ struct StreamFigures {
 extern StreamFigures stream_figures;
 
 // Opens `device` (taking it) and starts the thread, which waits for stream_begin. Everything
-// that can fail is here: false, with the reason in `why`, and nothing left running then.
+// that can fail is here: false, with the reason in `why`, and nothing left running then. The
+// devices opened after a failure are made by make_stream_device (stream_device.h).
 bool stream_open(StreamDevice* device, stream_mix_function mix, const char*& why);
 // The thread fills the queue, starts the device and goes on mixing. Cannot fail.
 void stream_begin();

@@ -1,16 +1,18 @@
 // Frame cost on the real screen: the bare clear-and-flip loop against the game's own frame of a
-// rally in flight (draw_screen, which starts from the layer of what does not move), in the same
-// run, taking turns; the same frame drawn whole after a clear, as before the layer; and the
-// frame by part.
-//   bench_frame [frames] [data folder] [loop]
-//   bench_frame paced [seconds] [data folder]
-// Run it on a display, e.g. tests/harness/with-xvfb.sh build/test/tests/bench_frame. Naming one
+// rally in flight (draw_screen), in the same run, taking turns; and the frame by part.
+//   bench_frame [--size WxH] [frames] [data folder] [loop]
+//   bench_frame [--size WxH] paced [seconds] [data folder]
+// The game's screen opens full screen, as the game's does (the whole X screen where no window
+// manager runs); --size gives the window that size instead. The bare loop is a plain glClear of
+// the whole window and a page flip, outside the kit. Run it on a display, e.g.
+// tests/harness/with-xvfb.sh build/test/tests/bench_frame (KELVO_XVFB_SCREEN=1920x1080x24 for a
+// screen of another size). Naming one
 // loop (e.g. "full") runs only that one, for a profiler: under
 //   LP_NUM_THREADS=0 valgrind --tool=callgrind --toggle-collect='run(Loop&, int, int)'
 // the instruction counts are those of the measured frames, warm-up excluded, with the
 // software renderer's own drawing done on this thread.
-// "paced" runs the bare loop, the game's frame and the frame drawn whole for that many seconds
-// each (default 5), in turns, and prints the CPU each used (every thread of the process): with the
+// "paced" runs the bare loop and the game's frame for that many seconds each (default 5), in
+// turns, and prints the CPU each used (every thread of the process): with the
 // frame pacer preloaded (LD_PRELOAD=build/test/tests/libframe_pacer.so) that is the CPU at a 60 Hz
 // display. Every loop asks for a swap interval of 0 first, whatever the kit asked at start-up.
 #include "fresh_game.h"
@@ -23,10 +25,11 @@
 #include "render/fonts.h"
 #include "render/pictures.h"
 #include "render/scene.h"
-#include "render/static_layer.h"
 
 #include <allegro.h>
 #include <alleggl.h>
+#include <xalleg.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +37,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 
 static const int DEFAULT_FRAMES = 2000;
 static const int ROUNDS = 8; // the loops take turns, so a noisy moment hits all alike
@@ -65,7 +69,7 @@ static void set_up_rally() {
     enemy.set_colors(blue, blue);
     difficulty_level = 0.027f;
     player_score = 12350;
-    player_lives = 3;
+    player_lives = start_lives - 1;
     player.reposition(60, 40);
     enemy.reposition(-30, -20);
     ball.serve(60, 40, -11.5f);
@@ -83,27 +87,17 @@ static void advance_ball(int frame) {
     enemy.reposition(ball.x * 0.8f, ball.y * 0.8f);
 }
 
+// The whole window cleared and flipped, as a plain AllegroGL program would (run() leaves the
+// kit's state for it and puts it back after).
 static void frame_bare(int) {
-    ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
-    ol::Canvas::Refresh();
+    glClear(GL_COLOR_BUFFER_BIT);
+    allegro_gl_flip();
 }
 
-// The game's frame, as the frame loop draws and shows it: no clear before it.
+// The game's frame, as the frame loop draws and shows it (its own clear first).
 static void frame_full(int i) {
     advance_ball(i);
     draw_screen();
-    ol::Canvas::Refresh();
-}
-
-// The same frame drawn whole, as before the layer: the clear, both faces, the rest.
-static void frame_whole(int i) {
-    advance_ball(i);
-    player.swap_colors();
-    enemy.swap_colors();
-    update_arena_color();
-    ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
-    arena.draw();
-    draw_moving_world_and_hud();
     ol::Canvas::Refresh();
 }
 
@@ -114,14 +108,7 @@ static void frame_waiting(int) {
     ol::Canvas::Refresh();
 }
 
-// The parts of the frame one at a time: the layer laid down (in place of the clear), and the
-// others each over a cleared screen.
-static void frame_layer(int) {
-    update_arena_color();
-    draw_static_layer();
-    ol::Canvas::Refresh();
-}
-
+// The parts of the frame one at a time, each over a cleared screen.
 static void frame_depth(int i) {
     advance_ball(i);
     ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
@@ -158,6 +145,27 @@ struct Loop {
     double cpu_seconds; // all threads of this process (the renderer's included), not the X server
 };
 
+// The bare loop runs outside the kit: the whole window its viewport, no scissor, black to clear
+// with; the kit's state comes back after it.
+static bool outside_kit(const Loop& loop) {
+    return loop.frame == frame_bare;
+}
+
+static void enter(const Loop& loop) {
+    if (!outside_kit(loop))
+        return;
+    ol::Canvas::Flush();
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_SCISSOR_BIT | GL_VIEWPORT_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, ol::Frame::WindowWidth(), ol::Frame::WindowHeight());
+    glClearColor(0, 0, 0, 1);
+}
+
+static void leave(const Loop& loop) {
+    if (outside_kit(loop))
+        glPopAttrib();
+}
+
 static double process_cpu_seconds() {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -166,18 +174,22 @@ static double process_cpu_seconds() {
 
 // The first frames of each loop make the software renderer compile its shaders.
 static void warm_up(Loop& loop, int frames) {
+    enter(loop);
     for (int i = 0; i < frames; i++)
         loop.frame(i);
+    leave(loop);
 }
 
 // Never inlined: a profiler counts the measured frames by this function's name.
 __attribute__((noinline)) static void run(Loop& loop, int round, int frames) {
+    enter(loop);
     const Clock::time_point start = Clock::now();
     const double cpu_start = process_cpu_seconds();
     for (int i = 0; i < frames; i++)
         loop.frame(i);
     loop.cpu_seconds += process_cpu_seconds() - cpu_start;
     loop.seconds[round] = std::chrono::duration<double>(Clock::now() - start).count();
+    leave(loop);
 }
 
 static double total_seconds(const Loop& loop) {
@@ -197,13 +209,12 @@ static double median_to_bare(const Loop& loop, const Loop& bare) {
     return (ratios[(ROUNDS - 1) / 2] + ratios[ROUNDS / 2]) / 2;
 }
 
-// The bare loop, the game's frame and the same drawn whole for the given seconds each, in
-// turns, and the CPU each used over that time.
+// The bare loop and the game's frame for the given seconds each, in turns, and the CPU each
+// used over that time.
 static int run_paced(double seconds) {
     Loop bare = {"bare", "bare clear + flip", frame_bare, {}, 0};
     Loop full = {"full", "full rally frame", frame_full, {}, 0};
-    Loop whole = {"whole", "same, drawn whole", frame_whole, {}, 0};
-    Loop* loops[] = {&bare, &full, &whole};
+    Loop* loops[] = {&bare, &full};
     const int count = sizeof loops / sizeof loops[0];
     int frames[count] = {};
     for (Loop* loop : loops)
@@ -214,11 +225,13 @@ static int run_paced(double seconds) {
             const Clock::time_point end =
                 Clock::now() +
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+            enter(loop);
             const double cpu_start = process_cpu_seconds();
             int i = 0;
             while (Clock::now() < end)
                 loop.frame(i++);
             const double cpu = process_cpu_seconds() - cpu_start;
+            leave(loop);
             loop.cpu_seconds += cpu;
             frames[l] += i;
             printf("round %d %-18s %6d frames in %.1f s, cpu %.3f s\n", r + 1, loop.name, i,
@@ -231,7 +244,35 @@ static int run_paced(double seconds) {
     return 0;
 }
 
+// The game's window made that size, as a window manager would, and drawn into until the kit has
+// seen it.
+static bool size_window(int w, int h) {
+    Display* display = XOpenDisplay(DisplayString(_xwin.display));
+    if (display == nullptr)
+        return false;
+    XResizeWindow(display, _xwin.window, unsigned(w), unsigned(h));
+    XSync(display, False);
+    XCloseDisplay(display);
+    for (int i = 0; i < 500; i++) {
+        ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
+        ol::Canvas::Refresh();
+        if (ol::Frame::WindowWidth() == w && ol::Frame::WindowHeight() == h)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 int main(int argc, char** argv) {
+    int size_w = 0, size_h = 0;
+    if (argc > 2 && std::string(argv[1]) == "--size") {
+        if (sscanf(argv[2], "%dx%d", &size_w, &size_h) != 2 || size_w <= 0 || size_h <= 0) {
+            fprintf(stderr, "bench_frame: --size takes WIDTHxHEIGHT\n");
+            return 2;
+        }
+        argv[2] = argv[0];
+        argc -= 2, argv += 2;
+    }
     const bool paced = argc > 1 && std::string(argv[1]) == "paced";
     const double paced_seconds =
         paced && argc > 2 ? atof(argv[2]) : (paced ? DEFAULT_PACED_SECONDS : 0);
@@ -239,16 +280,26 @@ int main(int argc, char** argv) {
     const std::string data = argc > 2 + paced ? argv[2 + paced] : default_data_folder();
     const std::string only = !paced && argc > 3 ? argv[3] : "";
     if (frames <= 0 || (paced && paced_seconds <= 0)) {
-        fprintf(
-            stderr,
-            "usage: %s [frames] [data folder] [loop]\n       %s paced [seconds] [data folder]\n",
-            argv[0], argv[0]);
+        fprintf(stderr,
+                "usage: %s [--size WxH] [frames] [data folder] [loop]\n"
+                "       %s [--size WxH] paced [seconds] [data folder]\n",
+                argv[0], argv[0]);
         return 2;
     }
     if (!ol::Setup::SetupProgram(true, true, true) ||
-        !ol::Setup::SetupScreen(800, 600, true, 32, 8, 0)) {
+        !ol::Setup::SetupScreen(800, 600, size_w == 0, 32, 8, 0)) {
         fprintf(stderr, "bench_frame: no OpenGL screen (is DISPLAY set?)\n");
         return 1;
+    }
+    if (size_w > 0 && !size_window(size_w, size_h)) {
+        fprintf(stderr, "bench_frame: the window never became %d x %d\n", size_w, size_h);
+        return 1;
+    }
+    // A full screen's window takes its size from the desktop: drawn into until it has.
+    for (int i = 0; i < 100 && size_w == 0; i++) {
+        ol::Canvas::Fill(ol::Rgba::BLACK, ol::COLOR_AND_ALPHA);
+        ol::Canvas::Refresh();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // the drawing's cost, not the display's rate
     const char* swap_control =
@@ -256,20 +307,19 @@ int main(int argc, char** argv) {
     load_resources(data);
     set_up_rally();
     if (paced) {
-        printf("paced run, swap interval 0 asked (%s), %s\n", swap_control,
+        printf("paced run, window %d x %d, swap interval 0 asked (%s), %s\n",
+               ol::Frame::WindowWidth(), ol::Frame::WindowHeight(), swap_control,
                (const char*)glGetString(GL_RENDERER));
         return run_paced(paced_seconds);
     }
 
     Loop loops[] = {{"bare", "bare clear + flip", frame_bare, {}, 0},
                     {"full", "full rally frame", frame_full, {}, 0},
-                    {"whole", "same, drawn whole", frame_whole, {}, 0},
                     {"waiting", "ball waiting to serve", frame_waiting, {}, 0},
-                    {"layer", "  layer laid down", frame_layer, {}, 0},
                     {"depth", "  depth frame", frame_depth, {}, 0},
                     {"objects", "  paddles + ball", frame_objects, {}, 0},
                     {"hud", "  heads-up display", frame_hud, {}, 0},
-                    {"faces", "  (faces drawn anew)", frame_faces, {}, 0}};
+                    {"faces", "  arena's faces", frame_faces, {}, 0}};
     bool known = only.empty();
     for (const Loop& loop : loops)
         known = known || only == loop.key;
@@ -294,8 +344,9 @@ int main(int argc, char** argv) {
     const int total = per_round * ROUNDS;
     const Loop& bare = loops[0];
     const double bare_cpu = bare.cpu_seconds / total;
-    printf("%d frames each in %d rounds, 800 x 600, %s, swap interval 0 asked (%s)\n", total,
-           ROUNDS, (const char*)glGetString(GL_RENDERER), swap_control);
+    printf("%d frames each in %d rounds, window %d x %d, %s, swap interval 0 asked (%s)\n", total,
+           ROUNDS, ol::Frame::WindowWidth(), ol::Frame::WindowHeight(),
+           (const char*)glGetString(GL_RENDERER), swap_control);
     printf("%-22s %10s %9s %10s %13s\n", "", "frames/s", "to bare", "cpu ms/fr", "cpu over bare");
     for (const Loop& loop : loops) {
         const double cpu = loop.cpu_seconds / total;
@@ -306,6 +357,5 @@ int main(int argc, char** argv) {
     // On a shared machine the wall clock also counts other programs' turns; the process's own
     // CPU time does not, so compare the frames by it when the two disagree.
     printf("bare cpu / full cpu:    %.3f\n", bare.cpu_seconds / loops[1].cpu_seconds);
-    printf("layer redrawn %ld times in all the runs\n", ol::Layer::Redraws());
     return 0;
 }

@@ -28,10 +28,13 @@ kind_of() {
 }
 # Pictures that are drawn on the waiting-ball screen, and where (x y w h); the title picture,
 # which is the title screen itself. Any other picture must leave the play screen as it was.
+# The life icons: a new game's row of them, and 16 pixels around it.
+LIFE_W=$(identify -format '%w' "$WORK/game/images/life.bmp") || fail "cannot read the life icon's size"
+LIFE_ROW_W=$((START_LIVES * (LIFE_W + LIFE_GAP) - LIFE_GAP))
 declare -A DRAWN_AT=(
     [images/paddle.tga]="$((MID_X - 70)) $((MID_Y - 50)) 140 100"
     [images/ball.tga]="$((MID_X - 70)) $((MID_Y - 50)) 140 100"
-    [images/life.bmp]="$((LIFE_X - 16)) $((LIFE_Y - 16)) 200 60"
+    [images/life.bmp]="$((LIFE_X - 16)) $((LIFE_Y - 16)) $((LIFE_ROW_W + 32)) 60"
 )
 TITLE=images/Kelvo_title2.bmp
 for f in "${!DRAWN_AT[@]}" "$TITLE"; do

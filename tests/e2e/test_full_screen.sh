@@ -6,7 +6,9 @@
 # - in play, the ball waiting on a still paddle: the screen's centred 4:3 box brought to 800 x 600
 #   matches the game's F12 screenshot (RMSE at most 0.08), beside it all is black; the mode
 #   (xrandr --current and the VidMode line) is the same before, during and after; no grab is
-#   held; another window activated through the window manager (wmctrl -a) takes the focus, is
+#   held; the near face's top edge, read down the box's middle column, goes from black to full
+#   red and back with at most one pixel between on each side (drawn at the screen's own pixels,
+#   not stretched); another window activated through the window manager (wmctrl -a) takes the focus, is
 #   shown above the game, and the game pauses; Escape ends it with status 1;
 # - however it ends (Escape, SIGTERM, SIGKILL, a crash), within 3 s the process is gone, nothing
 #   holds the keyboard or the pointer, and the mode is as before.
@@ -105,6 +107,24 @@ in_play() {
             $(count_bright_in_region "$WORK/root.png" 0 $((BOX_Y + BOX_H)) "$DESKTOP_W" $((DESKTOP_H - BOX_Y - BOX_H)) 1)))
     fi
     [ "$lit" -eq 0 ] || fail "$lit pixels beside the box are not black"
+
+    note "the near face's top edge down the middle column"
+    local edge
+    edge=$(region_pixels "$WORK/root.png" $((BOX_X + BOX_W / 2)) "$BOX_Y" 1 $((BOX_H / 4)) | awk '
+        { v = $3 } # the first level'"'"'s red
+        state == 0 && v == 0 { next }
+        state == 0 { state = 1 }
+        state == 1 && v > 0 && v < 255 { before++; next }
+        state == 1 && v == 255 { state = 2 }
+        state == 2 && v == 255 { full++; next }
+        state == 2 { state = 3 }
+        state == 3 && v > 0 && v < 255 { after++; next }
+        state == 3 { state = 4 } # the rest is read, not looked at
+        END { print before + 0, full + 0, after + 0, state }')
+    note "partly covered above, full red, partly covered below, and where the reading stopped: $edge"
+    read -r before full after state <<<"$edge"
+    [ "$state" = 4 ] && [ "$before" -le 1 ] && [ "$after" -le 1 ] && [ "$full" -ge 3 ] ||
+        fail "the near face's top edge is not crisp: $edge"
 
     mode_unchanged || fail "the mode changed in play: $(mode_state)"
     grabs_free || fail "in play: $("$KELVO_GRAB_PROBE" | tr '\n' ' ')"

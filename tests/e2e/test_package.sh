@@ -75,7 +75,8 @@ done
 
 note "lintian: no error or warning but the missing maintainer address"
 # The project has no address that someone reads, so the Maintainer field and the changelog's
-# trailer name it without one (README, "Install"). Those two errors, and only those, are expected.
+# trailer name it without one (docs/packaging.md, lintian). Those two errors, and only those, are
+# expected.
 justified=('E: kelvo: malformed-contact Maintainer '
     'E: kelvo: bogus-mail-host-in-debian-changelog The Kelvo project <> ')
 lintian --fail-on none --display-info --pedantic "$deb" >"$WORK/lintian.txt" 2>"$WORK/lintian.err" ||

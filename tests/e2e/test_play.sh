@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A whole game as a person plays it: serve, the ball's flight and the computer's return, a miss
-# with "FOUL" and a life gone, the F5 debug log, five misses to GAME OVER, a held button that does
-# not leave it, and a new game.
+# with "FOUL" and a life gone, the F5 debug log, the misses to GAME OVER (one more than the lives
+# a game starts with), a held button that does not leave it, and a new game.
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 e2e_setup
+# The miss that ends a game: the one after the last life has gone.
+LAST_MISS=$((START_LIVES + 1))
 
 start_game_with_window
 leave_title
@@ -15,8 +17,8 @@ capture "$WORK/start.png"
 LEVEL_REGION="$((SCREEN_W - 160)) 5 160 60"
 SCORE_REGION="$((MID_X - 100)) $((SCORE_Y - 50)) 200 70"
 
-note "a new game shows four lives, level 1 ending by x $LEVEL_RIGHT near the top, score 0 centred at the bottom"
-[ "$(life_slots "$WORK/start.png")" = 4 ] || fail "$(life_slots "$WORK/start.png") life icons at the start, expected 4"
+note "a new game shows $START_LIVES lives, level 1 ending by x $LEVEL_RIGHT near the top, score 0 centred at the bottom"
+[ "$(life_slots "$WORK/start.png")" = "$START_LIVES" ] || fail "$(life_slots "$WORK/start.png") life icons at the start, expected $START_LIVES"
 # shellcheck disable=SC2086
 read -r l t r b <<<"$(ink_box "$WORK/start.png" $LEVEL_REGION)"
 # The pen stops at x 770; the ink of a digit ends a few pixels before (its right bearing).
@@ -74,28 +76,28 @@ park_paddle 1
 wait_for_point 20 "$WORK/first_point.png" "$lives_before" || fail "no FOUL or POINT after the rally"
 key_up F5
 # Lives lost so far: the serves above may have cost some.
-misses=$((4 - $(life_slots "$WORK/first_point.png")))
+misses=$((START_LIVES - $(life_slots "$WORK/first_point.png")))
 foul_width=""
 if [ "$(life_slots "$WORK/first_point.png")" -lt "$lives_before" ]; then
     foul_width=$(message_width "$WORK/first_point.png")
     cp "$WORK/first_point.png" "$WORK/foul.png"
 fi
 
-# Play on until the fifth miss. A miss shows "FOUL" and takes a life while there are icons; once
+# Play on until the last miss. A miss shows "FOUL" and takes a life while there are icons; once
 # they are gone, a miss is told from "POINT" by the GAME OVER screen that follows it.
 point=1
-while [ "$misses" -lt 5 ]; do
-    [ "$point" -lt 20 ] || fail "no fifth miss after $point points"
+while [ "$misses" -lt "$LAST_MISS" ]; do
+    [ "$point" -lt $((4 * LAST_MISS)) ] || fail "no miss $LAST_MISS after $point points"
     lives_before=$(life_slots "$WORK/first_point.png")
     # Before a point that may be the last, the button goes down after the serve, to be held
     # through the pause into the GAME OVER screen.
     hold=""
-    [ "$misses" = 4 ] && hold=hold
+    [ "$misses" = "$START_LIVES" ] && hold=hold
     play_point "$point" 25 "$WORK/point.png" $hold || fail "no point ended within 25 s (point $point)"
     point=$((point + 1))
     if game_over_shown "$WORK/point.png"; then
         note "point $point: the last miss went by between two captures, GAME OVER is shown"
-        misses=5
+        misses=$LAST_MISS
         break
     fi
     lives=$(life_slots "$WORK/point.png")
@@ -113,19 +115,19 @@ while [ "$misses" -lt 5 ]; do
         game_over_shown "$WORK/after_point.png" || { sleep 0.5; capture "$WORK/after_point.png"; }
         if game_over_shown "$WORK/after_point.png"; then
             note "point $point: the last miss, GAME OVER follows its message"
-            misses=5
+            misses=$LAST_MISS
             break
         fi
     fi
     cp "$WORK/point.png" "$WORK/first_point.png"
     note "point $point: lives shown $lives, misses $misses"
     # Not the last point after all: let go (a button held through a pause serves nothing).
-    [ -n "$hold" ] && [ "$misses" -lt 5 ] && button_up 1
+    [ -n "$hold" ] && [ "$misses" -lt "$LAST_MISS" ] && button_up 1
 done
 [ "$foul_width" ] || fail "never saw a life go"
 
-note "after the fifth miss GAME OVER stays while the button is held, and after it is released"
-shot_until 20 game_over_shown "$WORK/game_over.png" || fail "no GAME OVER screen after the fifth miss"
+note "after the last miss GAME OVER stays while the button is held, and after it is released"
+shot_until 20 game_over_shown "$WORK/game_over.png" || fail "no GAME OVER screen after the last miss"
 [ "$(life_slots "$WORK/game_over.png")" = 0 ] || fail "life icons on the GAME OVER screen"
 sleep 1
 capture "$WORK/game_over_held.png"
@@ -135,12 +137,12 @@ sleep 1
 capture "$WORK/game_over_released.png"
 game_over_shown "$WORK/game_over_released.png" || fail "GAME OVER left on releasing the button"
 
-note "a new press starts a new game: four lives, level 1, score 0"
+note "a new press starts a new game: $START_LIVES lives, level 1, score 0"
 click_until 20 arena_shown "$WORK/new_game.png" || fail "no new game after a click on GAME OVER"
 move_mouse "$MID_X" "$MID_Y"
 sleep 0.5
 capture "$WORK/new_game.png"
-[ "$(life_slots "$WORK/new_game.png")" = 4 ] || fail "$(life_slots "$WORK/new_game.png") life icons in the new game"
+[ "$(life_slots "$WORK/new_game.png")" = "$START_LIVES" ] || fail "$(life_slots "$WORK/new_game.png") life icons in the new game"
 # shellcheck disable=SC2086
 crop "$WORK/new_game.png" $LEVEL_REGION "$WORK/level_new_game.png"
 # shellcheck disable=SC2086

@@ -12,8 +12,8 @@ e2e_setup
 pulse_start
 
 # The stream's buffer plus the sink's latency, as the server reports them. The goal is 30 ms on
-# an idle machine (README, Performance: about 26 ms); the limit leaves room for a queue grown a
-# few steps on a busy one.
+# an idle machine (docs/performance.md, Sound: about 26 ms); the limit leaves room for a queue
+# grown a few steps on a busy one.
 LATENCY_LIMIT_MS=45
 LATENCY_READINGS=10
 PLAY_SECONDS=30
@@ -61,11 +61,7 @@ wav="$WORK/monitor.wav"
 sox -t raw -r "$PULSE_RATE" -e signed -b 16 -c 2 "$WORK/monitor.raw" "$wav"
 hum_peak=$(sound_stat "$wav" 1 0 "$MARK_PLAY" "Maximum amplitude")
 strike_level=$(awk -v h="$hum_peak" -v k="$STRIKE_OVER_HUM" 'BEGIN { print h * k }')
-events=$(sox "$wav" -t raw -e signed -b 16 -c 2 - trim "$MARK_PLAY" 2>/dev/null | od -An -v -td2 -w4 |
-    awk -v t="$strike_level" -v per=$((PULSE_RATE / 20)) '
-        { a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2; if (b > a) a = b; if (a > m) m = a
-          if (NR % per == 0) { loud = m > t * 32768; n += loud && !prev; prev = loud; m = 0 } }
-        END { print n + 0 }')
+events=$(pulse_loud_events "$wav" "$MARK_PLAY" "$strike_level")
 note "hum peak $hum_peak before play; $events strike events above $strike_level"
 awk -v h="$hum_peak" 'BEGIN { exit !(h > 0) }' || fail "the recording is silent before play (no hum)"
 [ "$events" -ge "$MIN_STRIKES" ] || fail "heard $events strikes over $RALLY_SERVES serves (at least $MIN_STRIKES)"

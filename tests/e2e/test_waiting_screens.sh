@@ -48,7 +48,7 @@ capture "$WORK/title_after.png"
 title_shown "$WORK/title_after.png" || fail "the title went away while nothing was pressed"
 
 leave_title
-note "playing until GAME OVER (five misses; the paddle waits in a corner)"
+note "playing until GAME OVER ($((START_LIVES + 1)) misses; the paddle waits in a corner)"
 play_to_game_over
 game_over_began=$SECONDS
 sleep 1
@@ -79,7 +79,7 @@ while [ $((SECONDS - watch_start)) -lt "$WATCH_SECONDS" ]; do
         fail "the computer's paddle left the far frame $((SECONDS - watch_start)) s into the new game (box: $(computer_paddle_box "$WORK/watch.png"))"
 done
 note "the computer's paddle was inside the far frame in all $shots captures over $WATCH_SECONDS s"
-[ "$(life_slots "$WORK/watch.png")" = 4 ] || fail "$(life_slots "$WORK/watch.png") life icons in the new game"
+[ "$(life_slots "$WORK/watch.png")" = "$START_LIVES" ] || fail "$(life_slots "$WORK/watch.png") life icons in the new game"
 
 note "a dodged serve costs a life"
 point=0
@@ -88,8 +88,8 @@ while :; do
     play_point "$point" 25 "$WORK/point.png" || fail "no point ended within 25 s of a dodged serve"
     point=$((point + 1))
     lives=$(life_slots "$WORK/point.png")
-    [ "$lives" = 3 ] && break
-    [ "$lives" = 4 ] || fail "$lives life icons after a dodged serve"
+    [ "$lives" = $((START_LIVES - 1)) ] && break
+    [ "$lives" = "$START_LIVES" ] || fail "$lives life icons after a dodged serve"
     note "the computer missed (point $point); serving again"
 done
 note "a life went after $point dodged serve(s)"

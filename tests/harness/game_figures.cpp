@@ -1,13 +1,14 @@
 // The game's own figures for the end-to-end harness, worked out by the game's code: the arena's
-// faces as drawn on its 800 x 600 frame with the camera at rest, the far face's scale, and the
-// sound stream's rate and the least its queue starts with; and, asked for a device's period,
-// the frames the queue starts with on that device.
+// faces as drawn on its 800 x 600 frame with the camera at rest, the far face's scale, the lives
+// a game starts with, and the sound stream's rate and the least its queue starts with; and,
+// asked for a device's period, the frames the queue starts with on that device.
 // The harness reads them at start (lib.sh), so a changed value reaches every script.
 //
 // Usage: game_figures   Prints NAME=VALUE lines, one figure each, for the shell to read.
 //        game_figures queue-start PERIOD   Prints the frames of the queue's start on a device
 //                                          that granted PERIOD frames.
 #include "game/arena_size.h"
+#include "game/rules.h"
 #include "render/camera.h"
 #include "render/drawing_primitives.h"
 #include "sound/sound_stream.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     const float far_scale = (get_point_x(1, 0, arena_depth) - get_point_x(0, 0, arena_depth)) /
                             (get_point_x(1, 0, 0) - get_point_x(0, 0, 0));
     std::printf("FAR_SCALE=%.6f\n", far_scale);
+    std::printf("START_LIVES=%ld\n", std::lround(start_lives));
     std::printf("STREAM_RATE=%d STREAM_QUEUE_LEAST=%ld\n", stream_rate, stream_queue_least_frames);
     return 0;
 }

@@ -56,9 +56,10 @@ MID_X=$((SCREEN_W / 2)) MID_Y=$((SCREEN_H / 2))
 # The game's own figures, worked out by its code (tests/harness/game_figures.cpp): the half sizes
 # of the arena's faces about the middle, to the nearest pixel (NEAR_HALF_W, NEAR_HALF_H,
 # FAR_HALF_W, FAR_HALF_H; the near one at one pixel per world unit, its three-line frame drawn
-# just outside it), the far face's scale against the near one (FAR_SCALE) and the sound stream's
-# rate (STREAM_RATE, frames a second) and the least its queue starts with (STREAM_QUEUE_LEAST;
-# the start on a device is `stream_queue_start PERIOD`, from the period the device granted).
+# just outside it), the far face's scale against the near one (FAR_SCALE), the lives a game
+# starts with (START_LIVES; the miss after the last ends it) and the sound stream's rate
+# (STREAM_RATE, frames a second) and the least its queue starts with (STREAM_QUEUE_LEAST; the
+# start on a device is `stream_queue_start PERIOD`, from the period the device granted).
 KELVO_GAME_FIGURES=${KELVO_GAME_FIGURES:-${KELVO_GAME_DIR:-.}/../tests/game_figures}
 if ! E2E_GAME_FIGURES=$("$KELVO_GAME_FIGURES"); then
     printf '[%s] FAIL: no game figures from KELVO_GAME_FIGURES (%s)\n' "$(basename "$0" .sh)" \
@@ -913,7 +914,8 @@ shade_positions() {
 life_slots() {
     local icon="$WORK/game/images/life.bmp" w h i n=0 lit
     w=$(identify -format '%w' "$icon") && h=$(identify -format '%h' "$icon") || { echo 0; return; }
-    for i in 0 1 2 3 4 5; do
+    # One slot past a new game's lives, so that an icon too many is seen.
+    for ((i = 0; i <= START_LIVES; i++)); do
         lit=$(count_bright_in_region "$1" $((LIFE_X + i * (w + LIFE_GAP))) "$LIFE_Y" "$w" "$h" 40)
         [ "$lit" -ge $((w * h / 10)) ] || break
         n=$((n + 1))

@@ -60,6 +60,15 @@ EOF
     note "sound server pid $PULSE_PID, socket $socket"
 }
 
+# pulse_kill: kills the server outright (kill -9 by its pid), as a crash does; its socket file
+# stays behind. pulse_start starts it again, on the same socket, for the same game home.
+pulse_kill() {
+    [ -n "$PULSE_PID" ] || fail "pulse_kill: no sound server runs"
+    kill -9 "$PULSE_PID"
+    wait "$PULSE_PID" 2>/dev/null || true
+    PULSE_PID=""
+}
+
 # pulse_start_game: starts the game with ALSA's default output at this server (HOME is
 # PULSE_GAME_HOME for it alone) and leaves the title for the arena.
 pulse_start_game() {
@@ -171,4 +180,15 @@ pulse_record_stop() {
     wait "$PULSE_RECORD_PID" 2>/dev/null || true
     PULSE_RECORD_PID=""
     return 0
+}
+
+# pulse_loud_events WAV FROM LEVEL [LENGTH]: how many times the sound of WAV (at PULSE_RATE)
+# after FROM (s; for LENGTH s, or to the end) rises above LEVEL (a fraction of full scale, either
+# channel), looked at in windows of 50 ms: a run of loud windows is one event (a strike, say).
+pulse_loud_events() {
+    sox "$1" -t raw -e signed -b 16 -c 2 - trim "$2" ${4:+"$4"} 2>/dev/null | od -An -v -td2 -w4 |
+        awk -v t="$3" -v per=$((PULSE_RATE / 20)) '
+            { a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2; if (b > a) a = b; if (a > m) m = a
+              if (NR % per == 0) { loud = m > t * 32768; n += loud && !prev; prev = loud; m = 0 } }
+            END { print n + 0 }'
 }

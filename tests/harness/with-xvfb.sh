@@ -1,5 +1,6 @@
 #!/bin/bash
-# Runs a command on a private virtual X display of 800 x 600 x 24 and returns its status.
+# Runs a command on a private virtual X display of 800 x 600 x 24 (KELVO_XVFB_SCREEN, e.g.
+# 1920x1080x24, for another size) and returns its status.
 #   with-xvfb.sh CMD [ARGS...]
 # Xvfb chooses a free display number itself (-displayfd); the server is stopped on any exit.
 set -u
@@ -9,7 +10,7 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
-SCREEN_SIZE="800x600x24"
+SCREEN_SIZE="${KELVO_XVFB_SCREEN:-800x600x24}"
 START_TIMEOUT_S=20
 
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/with-xvfb.XXXXXX") || exit 2

@@ -28,6 +28,7 @@ bool resize_window(int w, int h) {
     XSync(display, False);
     XCloseDisplay(display);
     for (int i = 0; i < 300; i++) {
+        clear_screen(); // a frame's start reads the window's size
         ol::Canvas::Refresh();
         if (ol::Frame::WindowWidth() == w && ol::Frame::WindowHeight() == h)
             return true;

@@ -42,7 +42,7 @@ std::vector<uint8_t> make_tga(int w, int h, int bits, const std::vector<uint8_t>
 std::vector<uint8_t> two_halves(int w, int h, Pixel left, Pixel right);
 
 // The game's window resized as a window manager would, on a connection of the test's own; then
-// page flips until the kit has seen the new size. False when it never does.
+// frames (cleared and flipped) until the kit has seen the new size. False when it never does.
 bool resize_window(int w, int h);
 
 // A file of the game's data folder, by its name there ("images/ball.tga").

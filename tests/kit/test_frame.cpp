@@ -1,7 +1,5 @@
-// The frame in a window that is not its size: drawn into the framebuffer object it comes out
-// pixel for pixel as drawn straight into an 800 x 600 window; the flip shows it in the centred
-// box with black bars; the pointer reads through the same box; back at 800 x 600 the frame is
-// drawn straight again.
+// The frame in a window that is not its size: the flip shows it in the centred box with black
+// bars; the pointer reads through the same box; a new size is seen before a frame is drawn.
 #include <gtest/gtest.h>
 
 #include "fresh_game.h"
@@ -21,13 +19,6 @@
 #include <thread>
 
 namespace {
-
-// The game's frame as a new game shows it.
-std::vector<uint8_t> draw_game_frame() {
-    clear_screen();
-    draw_screen();
-    return read_screen();
-}
 
 // What the window shows at window pixel (x, y), as the X server holds it (a TrueColor 24-bit
 // visual: 0xRRGGBB).
@@ -58,26 +49,6 @@ class FrameInWindow : public ::testing::Test {
     // Whatever happened, the window goes back to the frame's size for the tests after.
     void TearDown() override { resize_window(800, 600); }
 };
-
-TEST_F(FrameInWindow, OffScreenFrameEqualsTheStraightOne) {
-    ASSERT_FALSE(ol::Frame::DrawnOffScreen());
-    const std::vector<uint8_t> straight = draw_game_frame();
-
-    ASSERT_TRUE(resize_window(640, 400)) << "the kit never saw the window's new size";
-    ASSERT_TRUE(ol::Frame::DrawnOffScreen());
-    EXPECT_EQ(SCREEN_W, 800); // the frame keeps its size, whatever the window's
-    EXPECT_EQ(SCREEN_H, 600);
-    const std::vector<uint8_t> off_screen = draw_game_frame();
-    ASSERT_EQ(off_screen.size(), straight.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < straight.size(); i++)
-        differ += straight[i] != off_screen[i];
-    EXPECT_EQ(differ, 0u) << "bytes of the frame that differ from the one drawn straight";
-
-    ASSERT_TRUE(resize_window(800, 600));
-    EXPECT_FALSE(ol::Frame::DrawnOffScreen());
-    EXPECT_EQ(draw_game_frame(), straight);
-}
 
 // 640 x 400 is wider than 4:3: the frame fills the height (533 x 400) between bars 53 and 54
 // pixels wide. The frame drawn for the test: a red left half and a green right half.
@@ -155,7 +126,6 @@ TEST_F(FrameInWindow, NewSizeAsksForARedrawWithoutAFlip) {
     ASSERT_TRUE(asked) << "the new size never asked for the screen to be drawn again";
     EXPECT_EQ(ol::Frame::WindowWidth(), 640);
     EXPECT_EQ(ol::Frame::WindowHeight(), 400);
-    EXPECT_TRUE(ol::Frame::DrawnOffScreen());
     // A few looks more draw it again (the first drawing may still go to the old buffers), then
     // the one size change asks no more.
     int more = 0;
@@ -164,11 +134,11 @@ TEST_F(FrameInWindow, NewSizeAsksForARedrawWithoutAFlip) {
     EXPECT_LE(more, 3) << "one size change keeps asking";
 }
 
-// The flip that finds the new size shows a frame drawn into the window's old buffers, which may
-// not have survived the new size: a waiting screen, which flips once, must draw itself again.
-TEST_F(FrameInWindow, FlipThatFindsANewSizeAsksForARedraw) {
+// The frame that finds the new size may be drawn into the window's old buffers, which may not
+// survive the new size: a waiting screen, which flips once, must draw itself again.
+TEST_F(FrameInWindow, FrameThatFindsANewSizeAsksForARedraw) {
     ol::WindowEvents::TakeRedrawRequest();
-    ASSERT_TRUE(resize_window(640, 400)); // page flips until the kit has seen the size
+    ASSERT_TRUE(resize_window(640, 400)); // frames until the kit has seen the size
     EXPECT_TRUE(ol::WindowEvents::TakeRedrawRequest());
 }
 
@@ -182,6 +152,7 @@ TEST_F(FrameInWindow, UnmappedWindowReadsAsFocusGone) {
     XUnmapWindow(display, _xwin.window);
     XSync(display, False);
     for (int i = 0; i < 300 && ol::WindowFocus::Latest() != ol::WindowFocus::OUT; i++) {
+        clear_screen(); // a frame's start reads what the window system has told
         ol::Canvas::Refresh();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -284,7 +284,7 @@ TEST_F(FramePass, ShowsEachStateInOrder) {
         EXPECT_FALSE(focus_watch.away());
         if (c.new_game) {
             EXPECT_EQ(game_over_counter, 0);
-            EXPECT_EQ(player_lives, 4);
+            EXPECT_EQ(player_lives, start_lives);
             EXPECT_EQ(player_score, 0);
         } else {
             EXPECT_EQ(player_lives, lives);

@@ -198,14 +198,16 @@ TEST_F(Scene, OneIconPerLifeLeft) {
     };
     const int spacer = life_img.Width() + 20;
     const int size = life_img.Width();
-    for (Case c : {Case{4, 4}, Case{2.5f, 3}, Case{1, 1}, Case{0, 0}, Case{-1, 0}}) {
+    const int new_game = (int)start_lives;
+    for (Case c :
+         {Case{start_lives, new_game}, Case{2.5f, 3}, Case{1, 1}, Case{0, 0}, Case{-1, 0}}) {
         player_lives = c.lives;
         clear_screen();
         draw_hud();
         Screen s;
         SCOPED_TRACE(testing::Message() << "lives " << c.lives);
         Screen::Box first = s.ink_box(36, 26, 36 + size - 1, 26 + size - 1);
-        for (int i = 0; i < 6; i++) {
+        for (int i = 0; i < new_game + 2; i++) {
             const int x0 = 36 + i * spacer;
             Screen::Box icon = s.ink_box(x0, 26, x0 + size - 1, 26 + size - 1);
             EXPECT_EQ(!icon.empty(), i < c.icons) << "slot " << i;
@@ -306,7 +308,7 @@ TEST_F(Scene, GameOverWaitsForAFreshClick) {
     EXPECT_EQ(left_at_step, -1) << "left while the buttons went " << held[left_at_step];
     EXPECT_FALSE(timed_out);
     EXPECT_EQ(game_over_counter, 0);
-    EXPECT_EQ(player_lives, 4);
+    EXPECT_EQ(player_lives, start_lives);
     EXPECT_EQ(player_score, 0);
     EXPECT_EQ(level_number(), 1);
     EXPECT_FALSE(mouse_up); // the click that left does not serve
@@ -320,7 +322,7 @@ TEST_F(Scene, EscapeLeavesTheGameOverScreen) {
     key[KEY_ESC] = 1;
     finish_frame();
     EXPECT_EQ(game_over_counter, 0);
-    EXPECT_EQ(player_lives, 4);
+    EXPECT_EQ(player_lives, start_lives);
     EXPECT_EQ(player_score, 0);
 }
 

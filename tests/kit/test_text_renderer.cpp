@@ -110,6 +110,25 @@ TEST(TextRenderer, PrintPutsInkAboveTheBaseLineFromX) {
     EXPECT_GT(ink.partial, 20) << "antialiased edges";
 }
 
+// Glyphs so large that an atlas 512 pixels wide would be far taller than OpenGL takes (a glyph
+// or so to a row of 600 pixels): the atlas grows wider instead, and the last glyphs are drawn too.
+TEST(TextRenderer, GlyphsTooManyForATallAtlasAreAllDrawn) {
+    GLint max_side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
+    const int size = 600;
+    ASSERT_GT(95 * size / 2, max_side) << "the renderer takes textures tall enough for two columns";
+    TextRenderer font;
+    ASSERT_TRUE(font.Load(GAME_FONT, size, size));
+    for (const char* text : {"A", "M", "z", "~"}) {
+        clear_screen();
+        font.Print(text, 10, 590);
+        const InkBox ink = find_ink(read_screen(), 0, 0, 799, 599);
+        ASSERT_FALSE(ink.empty()) << text;
+        EXPECT_GT(ink.right - ink.left, size / 10) << text;
+        EXPECT_EQ(ink.brightest, 255) << text;
+    }
+}
+
 TEST(TextRenderer, LaterLinesAreOneAscenderLowerAndColourIsTheRenderers) {
     TextRenderer font;
     ASSERT_TRUE(font.Load(GAME_FONT, 20, 20, Rgba(155, 155, 155, 255)));

@@ -120,7 +120,7 @@ TEST_F(GameOverScreen, LongWaitLeavesTheTimeScaleAsItWas) {
     EXPECT_TRUE(paused_seen) << "the counter was not paused during the wait";
     EXPECT_FALSE(FpsCounter::paused);
     EXPECT_EQ(game_over_counter, 0); // a new game began
-    EXPECT_EQ(player_lives, 4);
+    EXPECT_EQ(player_lives, start_lives);
 
     // The window that was open when the game ended closes as if nothing had happened.
     int frames = 0;

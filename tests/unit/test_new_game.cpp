@@ -82,7 +82,7 @@ TEST_F(NewGame, StartsFromTheDefaultsAndTheStartingClickDoesNotServe) {
 
     EXPECT_EQ(game_over_counter, 0);
     EXPECT_EQ(win_lose_counter, 0);
-    EXPECT_EQ(player_lives, 4);
+    EXPECT_EQ(player_lives, start_lives);
     EXPECT_EQ(player_score, 0);
     EXPECT_EQ(level_number(), 1);
     EXPECT_FALSE(mouse_up);

@@ -210,7 +210,7 @@ TEST_F(Paddles, FacesAreTestedOneWholeVelocityAhead) {
         ball.z = c.z;
         ball.velocity_z = c.velocity_z;
         update_ball_paddle();
-        EXPECT_EQ(player_lives, c.player_face ? 3 : 4);
+        EXPECT_EQ(player_lives, c.player_face ? start_lives - 1 : start_lives);
         EXPECT_FLOAT_EQ(difficulty_level,
                         c.computer_face ? start_difficulty + difficulty_step : start_difficulty);
         EXPECT_FLOAT_EQ(ball.z, c.z + c.velocity_z); // a miss does not stop the ball
@@ -244,7 +244,7 @@ TEST_F(Paddles, BallPastAFaceAndMovingAwayIsNotStruckAgain) {
         EXPECT_EQ(ball.velocity_z, c.velocity_z);
         EXPECT_FLOAT_EQ(ball.z, c.z + c.velocity_z * 0.4f);
         EXPECT_EQ(player_score, 0);
-        EXPECT_EQ(player_lives, 4);
+        EXPECT_EQ(player_lives, start_lives);
         EXPECT_FLOAT_EQ(difficulty_level, start_difficulty);
         EXPECT_EQ(win_lose_counter, 0);
         EXPECT_TRUE(played.empty());
@@ -273,7 +273,7 @@ TEST_F(Paddles, WaitingBallIsNeverTestedAndRidesThePlayersPaddle) {
     EXPECT_EQ(ball.x, 40);
     EXPECT_EQ(ball.y, -20);
     EXPECT_EQ(ball.z, 0);
-    EXPECT_EQ(player_lives, 4);
+    EXPECT_EQ(player_lives, start_lives);
     EXPECT_TRUE(played.empty());
 }
 
@@ -335,7 +335,7 @@ TEST_F(Paddles, ReturnAtEachFace) {
         update_ball_paddle();
 
         EXPECT_EQ(player_score, c.points);
-        EXPECT_EQ(player_lives, 4);
+        EXPECT_EQ(player_lives, start_lives);
         EXPECT_FLOAT_EQ(difficulty_level, start_difficulty);
         EXPECT_EQ(win_lose_counter, 0);
         EXPECT_EQ(ball.velocity_z, -c.velocity_z);
@@ -368,8 +368,8 @@ TEST_F(Paddles, MissAtEachFaceStartsThePause) {
     const Case cases[] = {
         {"the player misses", 0, false, &player, -200, 100, -5, 10, -1, start_difficulty, true, 5,
          &lose_smp},
-        {"the computer misses", 4, true, &enemy, 200, 0, arena_depth + 5, -10, 4,
-         start_difficulty + difficulty_step, false, arena_depth - 5, &win_smp},
+        {"the computer misses", start_lives, true, &enemy, 200, 0, arena_depth + 5, -10,
+         start_lives, start_difficulty + difficulty_step, false, arena_depth - 5, &win_smp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -478,7 +478,7 @@ TEST_F(Pause, ReturningClickNeitherServesNorLeavesGameOver) {
     on_rest = nullptr;
     EXPECT_EQ(rests, fresh_click_at) << "the wait ended on another click than the fresh one";
     EXPECT_EQ(game_over_counter, 0);
-    EXPECT_EQ(player_lives, 4); // a new game
+    EXPECT_EQ(player_lives, start_lives); // a new game
 }
 
 // The note of the focus's return can be lost. A click that reaches the window then brings the
@@ -525,7 +525,7 @@ TEST_F(Pause, AClickOnTheWindowBringsThePlayerBackWhenTheNoteIsLost) {
                 game_over_counter = 150;
                 finish_frame(); // GAME OVER and its wait
                 EXPECT_EQ(game_over_counter, 0);
-                EXPECT_EQ(player_lives, 4) << "no new game";
+                EXPECT_EQ(player_lives, start_lives) << "no new game";
             } else {
                 EXPECT_TRUE(wait_for_click_or_escape());
             }

@@ -46,7 +46,7 @@ TEST_F(Rules, FreshGameStartsAtLevelOne) {
     ball.set_for_serve(20, 30);
     set_values_to_default();
     EXPECT_EQ(player_score, 0);
-    EXPECT_EQ(player_lives, 4);
+    EXPECT_EQ(player_lives, start_lives);
     EXPECT_EQ(win_lose_counter, 0);
     EXPECT_EQ(difficulty_level, start_difficulty);
     EXPECT_EQ(ball.radius, FIRST_RALLY_RADIUS);
@@ -213,7 +213,7 @@ TEST_F(Rules, PauseLastsSeventyFiveFramesThenTheBallWaitsOnThePaddle) {
     EXPECT_TRUE(played.empty());
 }
 
-TEST_F(Rules, FifthMissEndsTheGameAfterThePause) {
+TEST_F(Rules, LastMissEndsTheGameAfterThePause) {
     player_lives = 0;
     mouse_x = 0; // paddle at the left wall, the ball in the middle
     ball.serve(0, 0, 10);
@@ -296,8 +296,8 @@ TEST_F(Rules, ComputerNeverOvershootsAtAnyTimeScaleOrDifficulty) {
             int served = 0;
             for (int step = 0; step < steps; step++) {
                 deltaTime = dt;
-                difficulty_level = d; // a won point would raise it
-                player_lives = 4;     // never over
+                difficulty_level = d;       // a won point would raise it
+                player_lives = start_lives; // never over
                 mouse_x = sweep[step % 8][0];
                 mouse_y = sweep[step % 8][1];
                 mouse_b = step >= waiting_steps && step % 2 == 0;
@@ -568,7 +568,7 @@ TEST_F(Rally, ServeReturnsAndAMiss) {
     EXPECT_EQ(events, expected);
     EXPECT_GT(bounces, 0); // the curve drove the ball into the left wall
     EXPECT_EQ(player_score, 400);
-    EXPECT_EQ(player_lives, 3);
+    EXPECT_EQ(player_lives, start_lives - 1);
     EXPECT_TRUE(player_foul);
     EXPECT_EQ(win_lose_counter, 75);
     EXPECT_FLOAT_EQ(difficulty_level, start_difficulty);

@@ -3,7 +3,8 @@
 // shows them (but not a device late to play), writes a device that never blocks at the clock's
 // pace and no faster, sizes its queue from the period the device granted, grows it a step for
 // each fall below the low-water mark, up to the ceiling and not while it settles, and ends when
-// asked even while the device stalls. And the
+// asked even while the device stalls; a device that fails is closed and another opened at the
+// pace chosen, started with the start's queue, the mixer played on by the clock meanwhile. And the
 // driver in Allegro's list: first when it finds its device, Allegro's next when it does not, a
 // player's choice above both. Also run under ThreadSanitizer.
 #include "sound/sound_driver.h"
@@ -14,11 +15,13 @@
 #include <allegro/platform/aintunix.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <sys/eventfd.h>
 #include <thread>
@@ -71,6 +74,11 @@ struct DeviceLog {
     std::mutex m;
     Kind kind = Kind::NEVER_BLOCKS;
     bool open_fails = false;
+    bool broken = false;             // every call fails, as with a sound server gone
+    bool prepare_fails = false;      // run dry, it cannot be made ready again (the same, told late)
+    int opens = 0;                   // devices opened (tried)
+    int closes = 0;                  // devices closed (deleted), opened or not
+    std::vector<long long> open_ns;  // the clock at each try
     long long written = 0;           // frames in all
     long long since_prepare = 0;     // frames written since the last prepare (or open)
     std::vector<long long> at_start; // frames written since prepare, at each start
@@ -93,12 +101,23 @@ class FakeDevice : public StreamDevice {
     ~FakeDevice() override {
         close(ready_fd_);
         close(never_fd_);
+        std::lock_guard<std::mutex> lock(log_.m);
+        log_.closes++;
     }
+    // Each device opened starts stopped and empty (the log goes on across devices).
     bool open(int, long, long, std::string& why) override {
         std::lock_guard<std::mutex> lock(log_.m);
-        if (log_.open_fails)
+        log_.opens++;
+        log_.open_ns.push_back(now_ns.load());
+        if (log_.open_fails) {
             why = "the fake device is missing";
-        return !log_.open_fails;
+            return false;
+        }
+        log_.since_prepare = 0;
+        log_.started_ns = -1;
+        log_.stopped_dry = false;
+        log_.played_at_start = log_.written;
+        return true;
     }
     long room() override { return fake_room; }
     long period() override {
@@ -107,6 +126,8 @@ class FakeDevice : public StreamDevice {
     }
     long avail() override {
         std::lock_guard<std::mutex> lock(log_.m);
+        if (log_.broken)
+            return device_failed;
         if (stalled() || late())
             return 0;
         if (log_.kind != Kind::CLOCKED)
@@ -133,6 +154,8 @@ class FakeDevice : public StreamDevice {
     }
     bool prepare() override {
         std::lock_guard<std::mutex> lock(log_.m);
+        if (log_.broken || log_.prepare_fails)
+            return false;
         log_.prepares++;
         log_.stopped_dry = false;
         log_.since_prepare = 0;
@@ -141,6 +164,8 @@ class FakeDevice : public StreamDevice {
     }
     bool start() override {
         std::lock_guard<std::mutex> lock(log_.m);
+        if (log_.broken)
+            return false;
         log_.at_start.push_back(log_.since_prepare);
         log_.started_ns = now_ns.load();
         log_.played_at_start = log_.written - log_.since_prepare;
@@ -173,6 +198,12 @@ class FakeDevice : public StreamDevice {
     DeviceLog& log_;
     int ready_fd_, never_fd_;
 };
+
+// The devices the stream makes itself (make_stream_device) log here.
+DeviceLog* driver_log = nullptr;
+StreamDevice* make_logged_fake() {
+    return new FakeDevice(*driver_log);
+}
 
 // Whether the test's voices are silent (stream_silent); the stream's default is never.
 std::atomic<bool> silent{false};
@@ -507,6 +538,212 @@ INSTANTIATE_TEST_SUITE_P(Stalls, StallingDeviceTest,
                                            StallCase{"WhilePlaying", Kind::STALLS_AFTER_START}),
                          [](const ::testing::TestParamInfo<StallCase>& i) { return i.param.name; });
 
+// --- A device that fails -----------------------------------------------------------------
+
+// The devices after the first are the fake's too, on the same log; standard error is captured
+// for the lines of the loss and of the return.
+class LostDeviceTest : public GrowingQueueTest {
+  protected:
+    void SetUp() override {
+        GrowingQueueTest::SetUp();
+        saved_maker_ = make_stream_device;
+        driver_log = &log_;
+        make_stream_device = make_logged_fake;
+        testing::internal::CaptureStderr();
+    }
+    void TearDown() override {
+        GrowingQueueTest::TearDown(); // the thread ended first
+        make_stream_device = saved_maker_;
+        if (!said_read_)
+            said();
+    }
+    // Breaks the device that plays: the stream closes it at once. `mend` lets the devices made
+    // after it work.
+    void break_device(bool mend = true) {
+        set([](DeviceLog& l) { l.broken = true; });
+        ASSERT_TRUE(eventually([&] { return count(&DeviceLog::closes) == 1; }))
+            << "the failed device was not closed";
+        EXPECT_EQ(count(&DeviceLog::opens), 1) << "tried again at once";
+        if (mend)
+            set([](DeviceLog& l) { l.broken = false; });
+    }
+    void set(void (*change)(DeviceLog&)) {
+        std::lock_guard<std::mutex> lock(log_.m);
+        change(log_);
+    }
+    int count(int DeviceLog::*field) {
+        std::lock_guard<std::mutex> lock(log_.m);
+        return log_.*field;
+    }
+    // Moves the clock to just before the next try is due and gives the thread time for several
+    // looks (it looks at least every 50 ms): no try may come.
+    void stop_short_of_a_try() {
+        const int opens = count(&DeviceLog::opens);
+        advance_ms(stream_reopen_ms - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(count(&DeviceLog::opens), opens) << "tried before its time";
+    }
+    // Then to the moment it is due: one try.
+    void reach_a_try() {
+        const int opens = count(&DeviceLog::opens);
+        advance_ms(1);
+        ASSERT_TRUE(eventually([&] { return count(&DeviceLog::opens) == opens + 1; }))
+            << "not tried when due";
+    }
+    // Everything said on standard error so far (once: the capture ends).
+    std::string said() {
+        said_read_ = true;
+        return testing::internal::GetCapturedStderr();
+    }
+    static long lines_of(const std::string& text, const std::string& start) {
+        std::istringstream in(text);
+        long n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.rfind(start, 0) == 0;
+        return n;
+    }
+
+    StreamDevice* (*saved_maker_)() = nullptr;
+    bool said_read_ = false;
+};
+
+const std::string lost_says = "kelvo: sound lost: ", back_says = "kelvo: sound back: ";
+
+TEST_F(LostDeviceTest, AFailedDeviceIsClosedAndOpenedAgainAtThePace) {
+    play_on(Kind::NEVER_BLOCKS);
+    ASSERT_TRUE(eventually([&] { return started(); }));
+    break_device();
+    EXPECT_TRUE(stream_figures.failed);
+    stop_short_of_a_try();
+    reach_a_try();
+    ASSERT_TRUE(eventually([&] { return at_start().size() == 2; })) << "the new device not started";
+    EXPECT_EQ(at_start()[1], queue);
+    ASSERT_TRUE(eventually([&] { return !stream_figures.failed; }));
+    {
+        std::lock_guard<std::mutex> lock(log_.m);
+        EXPECT_EQ(log_.open_ns[1] - log_.open_ns[0], stream_reopen_ms * 1000000LL)
+            << "the clock stood still from the open to the failure";
+    }
+    // It plays on the new device as on the first.
+    const long long written_then = written();
+    advance_ms(10);
+    ASSERT_TRUE(eventually([&] { return written() > written_then; }));
+
+    char line[320];
+    stream_report(line, sizeof line);
+    EXPECT_NE(std::string(line).find(", the device failed 1 times and was opened again 1"),
+              std::string::npos)
+        << line;
+    const std::string err = said();
+    EXPECT_EQ(lines_of(err, lost_says), 1) << err;
+    EXPECT_EQ(lines_of(err, back_says), 1) << err;
+    EXPECT_LT(err.find(lost_says), err.find(back_says)) << err;
+}
+
+// A sound server gone is told by some plugins as the device run dry, and then it cannot be
+// prepared: a loss, and no underrun of the queue.
+TEST_F(LostDeviceTest, RunDryAndNotPreparedIsALossNotAnUnderrun) {
+    play_on(Kind::CLOCKED);
+    ASSERT_TRUE(eventually([&] { return started(); }));
+    set([](DeviceLog& l) { l.prepare_fails = true; });
+    advance_ms(200);
+    ASSERT_TRUE(eventually([&] { return count(&DeviceLog::closes) == 1; }));
+    EXPECT_EQ(stream_figures.losses, 1);
+    EXPECT_EQ(stream_figures.underruns_device + stream_figures.underruns_timed, 0);
+    EXPECT_EQ(stream_figures.growths, 0);
+}
+
+// How a try fails: the device does not open, or it opens and fails at its start.
+struct FailedTry {
+    const char* name;
+    bool opens;
+};
+
+class FailedTryTest : public LostDeviceTest, public ::testing::WithParamInterface<FailedTry> {};
+
+TEST_P(FailedTryTest, IsTriedAgainAtThePaceAndSaidOnce) {
+    play_on(Kind::NEVER_BLOCKS);
+    ASSERT_TRUE(eventually([&] { return started(); }));
+    const bool opens = GetParam().opens;
+    break_device(false);
+    if (!opens)
+        set([](DeviceLog& l) { l.open_fails = true; });
+    const int failed_tries = 3;
+    for (int i = 1; i <= failed_tries && !HasFatalFailure(); i++) {
+        stop_short_of_a_try();
+        reach_a_try();
+        ASSERT_TRUE(eventually([&] { return count(&DeviceLog::closes) == 1 + i; }))
+            << "the device of try " << i << " left open";
+    }
+    EXPECT_EQ(at_start().size(), 1u) << "a device that failed its start was counted as started";
+    EXPECT_TRUE(stream_figures.failed);
+
+    set([](DeviceLog& l) {
+        l.open_fails = false;
+        l.broken = false;
+    });
+    stop_short_of_a_try();
+    reach_a_try();
+    ASSERT_TRUE(eventually([&] { return at_start().size() == 2; }));
+    EXPECT_EQ(at_start()[1], queue);
+    ASSERT_TRUE(eventually([&] { return stream_figures.reopens == 1; }));
+    EXPECT_EQ(stream_figures.losses, 1) << "a failed try counted as a loss";
+    const std::string err = said();
+    EXPECT_EQ(lines_of(err, lost_says), 1) << err;
+    EXPECT_EQ(lines_of(err, back_says), 1) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << "a line per try: " << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tries, FailedTryTest,
+                         ::testing::Values(FailedTry{"DoesNotOpen", false},
+                                           FailedTry{"OpensAndFailsToStart", true}),
+                         [](const ::testing::TestParamInfo<FailedTry>& i) { return i.param.name; });
+
+// The queue had grown on the failed device; the new one starts as a first open does.
+TEST_F(LostDeviceTest, TheNewDeviceIsWrittenFromTheStartsQueue) {
+    play_settled();
+    stall_for(deep_stall_ms(start));
+    ASSERT_EQ(queue_now(), start + step);
+    break_device();
+    advance_ms(stream_reopen_ms);
+    ASSERT_TRUE(eventually([&] { return at_start().size() == 2; }));
+    EXPECT_EQ(at_start()[1], start) << "the new device started with the grown queue";
+    EXPECT_EQ(queue_now(), start);
+    EXPECT_EQ(stream_figures.queue_start_frames, start);
+    EXPECT_EQ(stream_figures.growths, 1) << "the run's growths forgotten";
+}
+
+// While no device is open the mixer's voices go on by the clock, so that nothing played
+// meanwhile is heard late on the next device; while nothing sounds nothing is mixed. Ended then,
+// the stream ends at once and says that no device was open.
+TEST_F(LostDeviceTest, WhileAwayTheMixerPlaysOnByTheClock) {
+    play_on(Kind::NEVER_BLOCKS);
+    ASSERT_TRUE(eventually([&] { return started(); }));
+    set([](DeviceLog& l) { l.open_fails = true; });
+    break_device();
+    const long mixed_at_loss = chunks_mixed;
+    const long in_half_a_second = frames_in_ms(500) / stream_chunk_frames;
+    advance_ms(500);
+    ASSERT_TRUE(eventually([&] { return chunks_mixed - mixed_at_loss >= in_half_a_second; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(chunks_mixed - mixed_at_loss, in_half_a_second) << "more than the clock says";
+
+    silent = true;
+    const long mixed_then = chunks_mixed;
+    advance_ms(400);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(chunks_mixed, mixed_then) << "mixed while silent";
+
+    ASSERT_TRUE(stream_close());
+    EXPECT_TRUE(stream_figures.failed);
+    char line[320];
+    stream_report(line, sizeof line);
+    EXPECT_NE(
+        std::string(line).find("failed 1 times and was opened again 0 (none open at the end)"),
+        std::string::npos)
+        << line;
+}
+
 // --- The driver in Allegro's list ----------------------------------------------------------
 
 // Allegro without a platform, with what the mixer needs of one (locks) and the Unix driver
@@ -537,11 +774,6 @@ int stand_in_init(int, int voices) {
     return 0;
 }
 void stand_in_exit(int) {}
-
-DeviceLog* driver_log = nullptr;
-StreamDevice* make_logged_fake() {
-    return new FakeDevice(*driver_log);
-}
 
 struct DriverCase {
     const char* name;
