@@ -573,9 +573,9 @@ void stream_report(char* out, int size) {
     std::snprintf(out, size,
                   "sound stream: queue %ld frames (%.1f ms), from %ld (%.1f ms) grown %ld times, "
                   "lowest %ld (%.1f ms); %ld underruns after it settled, %ld while it settled "
-                  "(%ld told by the device, %ld by the clock)%s; device period %ld frames, %s",
+                  "(%ld told by the device, %ld by the clock); device period %ld frames, %s%s",
                   q, q * 1000.0 / stream_rate, q0, q0 * 1000.0 / stream_rate,
                   stream_figures.growths.load(), low, low * 1000.0 / stream_rate,
-                  told + timed - settling, settling, told, timed, lost,
-                  stream_figures.device_period_frames.load(), scheduling);
+                  told + timed - settling, settling, told, timed,
+                  stream_figures.device_period_frames.load(), scheduling, lost);
 }

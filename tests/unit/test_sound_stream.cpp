@@ -303,7 +303,7 @@ TEST_P(GrantedPeriodTest, StartsWithTheQueueOfThePeriod) {
     EXPECT_EQ(at_start()[0], expected);
     EXPECT_EQ(stream_figures.queue_start_frames, expected);
     EXPECT_EQ(stream_figures.device_period_frames, GetParam());
-    char line[320];
+    char line[400];
     stream_report(line, sizeof line);
     EXPECT_NE(std::string(line).find("; device period " + std::to_string(GetParam()) + " frames, "),
               std::string::npos)
@@ -629,7 +629,7 @@ TEST_F(LostDeviceTest, AFailedDeviceIsClosedAndOpenedAgainAtThePace) {
     advance_ms(10);
     ASSERT_TRUE(eventually([&] { return written() > written_then; }));
 
-    char line[320];
+    char line[400];
     stream_report(line, sizeof line);
     EXPECT_NE(std::string(line).find(", the device failed 1 times and was opened again 1"),
               std::string::npos)
@@ -736,7 +736,7 @@ TEST_F(LostDeviceTest, WhileAwayTheMixerPlaysOnByTheClock) {
 
     ASSERT_TRUE(stream_close());
     EXPECT_TRUE(stream_figures.failed);
-    char line[320];
+    char line[400];
     stream_report(line, sizeof line);
     EXPECT_NE(
         std::string(line).find("failed 1 times and was opened again 0 (none open at the end)"),
