@@ -35,6 +35,15 @@ if [ "${1:-}" = "--test" ]; then
     packages+=(pulseaudio pulseaudio-utils libasound2-plugins)
 fi
 
+# The sound latency benchmark through PipeWire: a private pipewire and wireplumber, a dbus
+# session for them, and tmux to read pw-top. PipeWire's ALSA plugin and PulseAudio server
+# (pipewire-alsa, pipewire-pulse) are not installed, as they would make PipeWire ALSA's default
+# and replace PulseAudio for the whole machine: the benchmark downloads and unpacks them for
+# itself (tests/bench/pipewire_lib.sh).
+if [ "${1:-}" = "--test" ]; then
+    packages+=(pipewire pipewire-bin wireplumber dbus tmux)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

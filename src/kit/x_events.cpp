@@ -81,6 +81,14 @@ static void handle_input() {
     _xwin_private_handle_input();
 }
 
+void WindowEvents::TakeInput() {
+    if (_xwin_input_handler != handle_input)
+        return;
+    XLOCK();
+    handle_input();
+    XUNLOCK();
+}
+
 // Looks after a change of the window's size at which the screen is drawn again once more. The
 // first drawing after the change may still go to the window's buffers of the old size (the
 // renderer learns of the new one at a page flip), and a waiting screen draws nothing else.

@@ -16,6 +16,12 @@ class WindowEvents {
     // screen is open.
     static bool Watch();
 
+    // Hands Allegro what the X server has sent so far (a press, a move) at once, as its event
+    // thread would at its next look, up to 10 ms later: the frame calls it before it samples
+    // the mouse and the keys, and acts on input as fresh as the frame. Cheap when nothing
+    // waits; does nothing before Watch.
+    static void TakeInput();
+
     // True when the window system has asked for the window to be drawn again since the last
     // call (any number of asks in between count as one): part of it was uncovered, or it was mapped
     // (shown again after being minimised) or grew, all of which X tells by Expose. OpenGL keeps

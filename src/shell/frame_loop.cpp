@@ -3,6 +3,7 @@
 
 #include "../game/rules.h"
 #include "../kit/ol.h"
+#include "../kit/x_events.h"
 #include "../render/scene.h"
 #include "../timing/fps_counter.h"
 #include "../timing/frame_time.h"
@@ -39,6 +40,7 @@ void frame_pass() {
     }
     FpsCounter::NewFrameStarted();
     deltaTime = std::min(FpsCounter::GetDeltaTime(), max_time_scale);
+    WindowEvents::TakeInput(); // a press sent since the last pass counts in this one
     input_controller.update();
     get_input();
     get_window_keys(); // the frame follows the window's new size when it is next drawn

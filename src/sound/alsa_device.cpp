@@ -38,6 +38,7 @@ class AlsaDevice : public StreamDevice {
         snd_pcm_hw_params_get_buffer_size(hw, &buffer);
         snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
         room_ = static_cast<long>(buffer);
+        period_ = static_cast<long>(period);
 
         // Started by the stream, never by ALSA on its own; woken once a chunk is free.
         snd_pcm_sw_params_t* sw;
@@ -58,6 +59,8 @@ class AlsaDevice : public StreamDevice {
     }
 
     long room() override { return room_; }
+
+    long period() override { return period_; }
 
     long avail() override { return status(snd_pcm_avail_update(pcm_)); }
 
@@ -111,6 +114,7 @@ class AlsaDevice : public StreamDevice {
 
     snd_pcm_t* pcm_ = nullptr;
     long room_ = 0;
+    long period_ = 0;
 };
 
 static StreamDevice* make_alsa_device() {

@@ -131,7 +131,7 @@ static void kelvo_exit(int input) {
     const bool went_wrong =
         f.growths > 0 || f.underruns_device > 0 || f.underruns_timed > 0 || f.losses > 0;
     if (went_wrong || std::getenv(figures_variable) != nullptr) {
-        char line[320];
+        char line[400];
         stream_report(line, sizeof line);
         std::fprintf(stderr, "kelvo: %s\n", line);
     }

@@ -6,6 +6,7 @@
 // line on standard error for the loss and one for the return).
 #include "sound_stream.h"
 #include "stream_device.h"
+#include "stream_priority.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,13 +64,15 @@ static std::mutex ended_mutex;
 static std::condition_variable ended_signal;
 static bool ended = false;
 // The queue, set at open and then grown by the thread only.
-static long queue_frames = stream_queue_start_frames;    // kept written ahead of what is heard
+static StreamQueueSizes sizes = stream_queue_sizes(0);   // start, low-water mark and step
+static long queue_frames = sizes.start;                  // kept written ahead of what is heard
 static long queue_ceiling = stream_queue_ceiling_frames; // the most it grows to on this device
 static long device_room = 0;                             // frames the device holds at most
 static long long first_start_ns = -1; // the clock at this device's first start; -1 before it
 static bool below_low = false;        // queued has been below the mark since the last growth
 static bool abandoned = false;        // a thread stuck in the device was left behind with it
 static bool opened = false;           // the thread runs (the main thread's own account)
+static ProcessThreads before_open;    // the process's threads before the device was opened
 
 // Starts the thread with every signal blocked that is sent to the process as a whole (a close
 // request, a timer, a child's end): those are the main thread's. A fault of the thread's own
@@ -214,7 +217,7 @@ static void look_at_queue(long queued) {
         return;
     if (queued < stream_figures.lowest_frames)
         stream_figures.lowest_frames = queued;
-    if (queued >= stream_queue_low_frames) {
+    if (queued >= sizes.low) {
         below_low = false;
         return;
     }
@@ -223,7 +226,7 @@ static void look_at_queue(long queued) {
     if (below_low || queue_frames >= queue_ceiling)
         return;
     below_low = true;
-    queue_frames = std::min(queue_frames + stream_queue_step_frames, queue_ceiling);
+    queue_frames = std::min(queue_frames + sizes.step, queue_ceiling);
     stream_figures.queue_frames = queue_frames;
     stream_figures.growths++;
 }
@@ -353,7 +356,9 @@ static void fit_queue_to_device() {
     device_room = device->room();
     queue_ceiling = std::min(stream_queue_ceiling_frames, device_room);
     queue_ceiling -= queue_ceiling % stream_chunk_frames;
-    queue_frames = std::min(stream_queue_start_frames, queue_ceiling);
+    sizes = stream_queue_sizes(device->period());
+    stream_figures.device_period_frames = device->period();
+    queue_frames = std::min(sizes.start, queue_ceiling);
     stream_figures.queue_frames = queue_frames;
     below_low = false;
     first_start_ns = -1;
@@ -387,7 +392,9 @@ static long long play_mixer_on(long long now, long long from) {
 static bool open_again() {
     static std::string why; // kept for its room; nobody reads it
     device = make_stream_device();
+    note_process_threads(before_open);
     if (device->open(stream_rate, stream_device_frames, stream_chunk_frames, why)) {
+        raise_threads_started_since(before_open);
         fit_queue_to_device();
         if (queue_frames >= stream_chunk_frames && fill_and_start() > 0)
             return true;
@@ -425,6 +432,8 @@ static bool find_device_again() {
 // --- The thread ---------------------------------------------------------------------------
 
 static void run() {
+    raise_stream_priority();
+    raise_threads_started_since(before_open); // the device's own (a sound server's client)
     while (state.load() == PARKED)
         wait(stream_max_wait_ms * 1000000LL, false);
     // A device that ran dry before it was ever started is broken, as one that failed.
@@ -454,6 +463,7 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
         why = "the sound thread of an earlier start is stuck";
         return false;
     }
+    note_process_threads(before_open);
     if (!new_device->open(stream_rate, stream_device_frames, stream_chunk_frames, reason)) {
         delete new_device;
         why = reason.c_str();
@@ -481,6 +491,7 @@ bool stream_open(StreamDevice* new_device, stream_mix_function mix_function, con
     stream_figures.failed = false;
     stream_figures.losses = 0;
     stream_figures.reopens = 0;
+    stream_figures.priority = 0;
     ended = false;
     state = PARKED;
     try {
@@ -551,11 +562,20 @@ void stream_report(char* out, int size) {
     if (losses > 0)
         std::snprintf(lost, sizeof lost, ", the device failed %ld times and was opened again %ld%s",
                       losses, reopens, stream_figures.failed ? " (none open at the end)" : "");
+    const int priority = stream_figures.priority;
+    char scheduling[40];
+    if (priority > 0)
+        std::snprintf(scheduling, sizeof scheduling, "real-time priority %d", priority);
+    else if (priority < 0)
+        std::snprintf(scheduling, sizeof scheduling, "nice %d", priority);
+    else
+        std::snprintf(scheduling, sizeof scheduling, "normal priority");
     std::snprintf(out, size,
                   "sound stream: queue %ld frames (%.1f ms), from %ld (%.1f ms) grown %ld times, "
                   "lowest %ld (%.1f ms); %ld underruns after it settled, %ld while it settled "
-                  "(%ld told by the device, %ld by the clock)%s",
+                  "(%ld told by the device, %ld by the clock); device period %ld frames, %s%s",
                   q, q * 1000.0 / stream_rate, q0, q0 * 1000.0 / stream_rate,
                   stream_figures.growths.load(), low, low * 1000.0 / stream_rate,
-                  told + timed - settling, settling, told, timed, lost);
+                  told + timed - settling, settling, told, timed,
+                  stream_figures.device_period_frames.load(), scheduling, lost);
 }

@@ -23,15 +23,26 @@ class StreamDevice;
 
 constexpr int stream_rate = 44100;        // frames a second, signed 16-bit stereo
 constexpr long stream_chunk_frames = 256; // mixed and written at a time (5.8 ms)
-// The queue and its growth, chosen by measurement through a sound server (docs/performance.md).
-constexpr long stream_queue_start_frames = 1024;                   // at every start (23.2 ms)
-constexpr long stream_queue_low_frames = 512;                      // the low-water mark (11.6 ms)
-constexpr long stream_queue_step_frames = 256;                     // one growth (5.8 ms)
+// The queue and its growth, chosen by measurement through sound servers (docs/performance.md),
+// from the period the device granted (it takes what it plays a period at a time): at every start
+// two periods, but never less than the least start, and a growth one period, in whole chunks; the
+// low-water mark half of what the queue holds at its lowest while the thread keeps up (a chunk
+// short of full).
+constexpr long stream_queue_least_frames = 512;                    // the shortest start (11.6 ms)
+constexpr long stream_queue_start_periods = 2;                     // periods in the start
 constexpr long stream_queue_ceiling_frames = 4096;                 // the most it grows to (92.9 ms)
 constexpr long stream_device_frames = stream_queue_ceiling_frames; // room asked of the device
 // After a device failed: the first try to open one again, and each after a failed try, this
 // long after the last (a device that opens and fails at once is not tried back to back).
 constexpr long stream_reopen_ms = 1000;
+
+struct StreamQueueSizes {
+    long start; // frames queued at every start
+    long low;   // the low-water mark: a fall below it grows the queue
+    long step;  // one growth
+};
+// The sizes for a device that granted `period` frames (0 or less: it told none).
+StreamQueueSizes stream_queue_sizes(long period);
 
 // Fills `frames` stereo frames (2 values each) of signed 16-bit sound.
 using stream_mix_function = void (*)(int16_t* out, long frames);
@@ -65,6 +76,10 @@ struct StreamFigures {
     std::atomic<bool> failed{false}; // the device broke and none is open yet; silent meanwhile
     std::atomic<long> losses{0};     // times a device failed
     std::atomic<long> reopens{0};    // times one was opened again after that
+    std::atomic<long> device_period_frames{0}; // the period the device granted (0: told none)
+    // The thread's scheduling: a real-time priority above 0, a nice value below 0, or 0 when
+    // it runs as every other thread.
+    std::atomic<int> priority{0};
 };
 extern StreamFigures stream_figures;
 

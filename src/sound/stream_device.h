@@ -21,6 +21,8 @@ class StreamDevice {
     virtual bool open(int rate, long room, long chunk, std::string& why) = 0;
     // Frames the device holds at most (known once open).
     virtual long room() = 0;
+    // Frames it takes at a time, the period it granted (known once open); 0 when it tells none.
+    virtual long period() { return 0; }
     // Frames that can be written now, or device_underrun / device_failed.
     virtual long avail() = 0;
     // Frames written and not yet heard, as the device tells it (a device that never blocks,

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         }
     }
     stream_close();
-    char line[200];
+    char line[400];
     stream_report(line, sizeof line);
     std::printf("%s\n", line);
     if (!heard_after_ms.empty()) {

@@ -49,10 +49,13 @@ note "the game's own stream played it, and told its queue and underruns at exit,
 report=$(grep '^kelvo: sound stream: ' "$WORK/game.err") || fail "no line from the sound stream at exit"
 [ "$(wc -l <<<"$report")" -eq 1 ] || fail "more than one line from the sound stream: $report"
 note "${report#kelvo: }"
-# The queue starts at STREAM_QUEUE_START frames each run (in milliseconds at the stream's rate,
-# as the game prints them); it may have grown on a busy machine.
-start_ms=$(awk -v f="$STREAM_QUEUE_START" -v r="$STREAM_RATE" 'BEGIN { printf "%.1f", f * 1000 / r }')
-grep -qE "queue [0-9]+ frames \([0-9.]+ ms\), from $STREAM_QUEUE_START \(${start_ms/./\\.} ms\) grown [0-9]+ times, lowest -?[0-9]+ \([0-9.-]+ ms\); [0-9]+ underruns after it settled" <<<"$report" ||
+# The queue starts at the frames the game's figures give for the period the device granted (in
+# milliseconds at the stream's rate, as the game prints them); it may have grown on a busy machine.
+period=$(sed -nE 's/.*; device period ([0-9]+) frames, .*/\1/p' <<<"$report")
+[ -n "$period" ] || fail "the report tells no device period: $report"
+start=$(stream_queue_start "$period")
+start_ms=$(awk -v f="$start" -v r="$STREAM_RATE" 'BEGIN { printf "%.1f", f * 1000 / r }')
+grep -qE "queue [0-9]+ frames \([0-9.]+ ms\), from $start \(${start_ms/./\\.} ms\) grown [0-9]+ times, lowest -?[0-9]+ \([0-9.-]+ ms\); [0-9]+ underruns after it settled" <<<"$report" ||
     fail "unexpected report: $report"
 
 note "nothing sounds before the click that leaves the title screen"

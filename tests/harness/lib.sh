@@ -59,7 +59,8 @@ MID_X=$((SCREEN_W / 2)) MID_Y=$((SCREEN_H / 2))
 # FAR_HALF_W, FAR_HALF_H; the near one at one pixel per world unit, its three-line frame drawn
 # just outside it), the far face's scale against the near one (FAR_SCALE), the lives a game
 # starts with (START_LIVES; the miss after the last ends it) and the sound stream's rate
-# (STREAM_RATE, frames a second) and the frames its queue starts with (STREAM_QUEUE_START).
+# (STREAM_RATE, frames a second) and the least its queue starts with (STREAM_QUEUE_LEAST; the
+# start on a device is `stream_queue_start PERIOD`, from the period the device granted).
 KELVO_GAME_FIGURES=${KELVO_GAME_FIGURES:-${KELVO_GAME_DIR:-.}/../tests/game_figures}
 if ! E2E_GAME_FIGURES=$("$KELVO_GAME_FIGURES"); then
     printf '[%s] FAIL: no game figures from KELVO_GAME_FIGURES (%s)\n' "$(basename "$0" .sh)" \
@@ -67,6 +68,9 @@ if ! E2E_GAME_FIGURES=$("$KELVO_GAME_FIGURES"); then
     exit 1
 fi
 eval "$E2E_GAME_FIGURES"
+# stream_queue_start PERIOD: the frames the game's queue starts with on a device that granted
+# PERIOD frames (its report at exit says the period).
+stream_queue_start() { "$KELVO_GAME_FIGURES" queue-start "$1"; }
 NEAR_LEFT=$((MID_X - NEAR_HALF_W)) NEAR_RIGHT=$((MID_X + NEAR_HALF_W))
 NEAR_TOP=$((MID_Y - NEAR_HALF_H)) NEAR_BOTTOM=$((MID_Y + NEAR_HALF_H))
 FAR_LEFT=$((MID_X - FAR_HALF_W)) FAR_RIGHT=$((MID_X + FAR_HALF_W))

@@ -1,10 +1,10 @@
 // The sound stream's thread against fake devices, on a clock the test drives: it starts and
 // restarts only with a full queue, counts underruns as the device tells them and as the clock
 // shows them (but not a device late to play), writes a device that never blocks at the clock's
-// pace and no faster, grows its queue a step for each fall below the low-water mark, up to the
-// ceiling and not while it settles, and ends when asked even while the device stalls; a device
-// that fails is closed and another opened at the pace chosen, started with the start's queue,
-// the mixer played on by the clock meanwhile. And the
+// pace and no faster, sizes its queue from the period the device granted, grows it a step for
+// each fall below the low-water mark, up to the ceiling and not while it settles, and ends when
+// asked even while the device stalls; a device that fails is closed and another opened at the
+// pace chosen, started with the start's queue, the mixer played on by the clock meanwhile. And the
 // driver in Allegro's list: first when it finds its device, Allegro's next when it does not, a
 // player's choice above both. Also run under ThreadSanitizer.
 #include "sound/sound_driver.h"
@@ -65,6 +65,10 @@ enum class Kind {
                  // new stream), then as NEVER_BLOCKS
 };
 
+// The period the fakes grant unless a test says otherwise: two chunks, so that the queue's
+// start, mark and step all differ from their least.
+const long fake_period = 2 * stream_chunk_frames;
+
 // What the test sees of a device the stream owns (and deletes).
 struct DeviceLog {
     std::mutex m;
@@ -83,6 +87,7 @@ struct DeviceLog {
     bool stopped_dry = false;        // ran dry (CLOCKED) and waits for prepare
     bool playing = false;            // LATE_TO_PLAY has begun to play
     int prepares = 0;
+    long period = fake_period; // granted at open
 };
 
 const long fake_room = 8192;
@@ -115,6 +120,10 @@ class FakeDevice : public StreamDevice {
         return true;
     }
     long room() override { return fake_room; }
+    long period() override {
+        std::lock_guard<std::mutex> lock(log_.m);
+        return log_.period;
+    }
     long avail() override {
         std::lock_guard<std::mutex> lock(log_.m);
         if (log_.broken)
@@ -249,7 +258,8 @@ class SoundStreamTest : public ::testing::Test {
     bool (*saved_silent_)() = nullptr;
 };
 
-const long queue = stream_queue_start_frames;
+const StreamQueueSizes fake_sizes = stream_queue_sizes(fake_period);
+const long queue = fake_sizes.start;
 
 TEST_F(SoundStreamTest, StartsOnlyWithAFullQueue) {
     play_on(Kind::NEVER_BLOCKS);
@@ -257,6 +267,52 @@ TEST_F(SoundStreamTest, StartsOnlyWithAFullQueue) {
     EXPECT_EQ(at_start()[0], queue);
     EXPECT_EQ(stream_figures.queue_frames, queue);
 }
+
+// The queue from the period the device granted: two periods at the start, never less than the
+// least, and a step one period, in whole chunks; the mark half of a queue a chunk short of full.
+struct SizesCase {
+    long period, start, low, step;
+};
+
+TEST(StreamQueueSizes, FromTheGrantedPeriod) {
+    const long c = stream_chunk_frames, least = stream_queue_least_frames;
+    const long ceiling = stream_queue_ceiling_frames;
+    const SizesCase cases[] = {
+        {0, least, (least - c) / 2, c},                     // a device that tells no period
+        {c / 2, least, (least - c) / 2, c},                 // a period shorter than a chunk
+        {c, least, (least - c) / 2, c},                     // the chunk: the least start
+        {c + 1, 4 * c, 3 * c / 2, 2 * c},                   // rounded up to whole chunks
+        {4 * c, 8 * c, 7 * c / 2, 4 * c},                   // two periods above the least
+        {100 * c, ceiling, (ceiling - c) / 2, ceiling / 2}, // never past the ceiling
+    };
+    for (const SizesCase& k : cases) {
+        const StreamQueueSizes s = stream_queue_sizes(k.period);
+        EXPECT_EQ(s.start, k.start) << "period " << k.period;
+        EXPECT_EQ(s.low, k.low) << "period " << k.period;
+        EXPECT_EQ(s.step, k.step) << "period " << k.period;
+    }
+}
+
+class GrantedPeriodTest : public SoundStreamTest, public ::testing::WithParamInterface<long> {};
+
+TEST_P(GrantedPeriodTest, StartsWithTheQueueOfThePeriod) {
+    log_.period = GetParam();
+    play_on(Kind::NEVER_BLOCKS);
+    ASSERT_TRUE(eventually([&] { return !at_start().empty(); }));
+    const long expected = stream_queue_sizes(GetParam()).start;
+    EXPECT_EQ(at_start()[0], expected);
+    EXPECT_EQ(stream_figures.queue_start_frames, expected);
+    EXPECT_EQ(stream_figures.device_period_frames, GetParam());
+    char line[400];
+    stream_report(line, sizeof line);
+    EXPECT_NE(std::string(line).find("; device period " + std::to_string(GetParam()) + " frames, "),
+              std::string::npos)
+        << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, GrantedPeriodTest,
+                         ::testing::Values(0L, stream_chunk_frames, 3 * stream_chunk_frames,
+                                           8 * stream_chunk_frames));
 
 TEST_F(SoundStreamTest, RefillsToFullAfterTheDeviceRanDry) {
     play_on(Kind::CLOCKED);
@@ -394,18 +450,20 @@ class GrowingQueueTest : public SoundStreamTest {
     long long elapsed_ms_ = 0;
 };
 
-const long start = stream_queue_start_frames, step = stream_queue_step_frames;
-// The longest a thread may be kept from writing while the queue stays above the mark, and a
-// stall that takes it below the mark without running it dry.
-const long long short_stall_ms =
-    (start - stream_chunk_frames - stream_queue_low_frames) * 1000 / stream_rate - 1;
-const long long deep_stall_ms = (start - stream_queue_low_frames / 2) * 1000 / stream_rate;
+const long start = fake_sizes.start, step = fake_sizes.step, low = fake_sizes.low;
+// The longest a thread may be kept from writing while the queue stays above the mark.
+const long long short_stall_ms = (start - stream_chunk_frames - low) * 1000 / stream_rate - 1;
+// A stall that takes a queue of `q` frames below the mark, wherever between a chunk short of full
+// and full it was, and runs it dry from neither.
+long long deep_stall_ms(long q) {
+    return ((q - low) + (q - stream_chunk_frames)) / 2 * 1000 / stream_rate;
+}
 
 TEST_F(GrowingQueueTest, GrowsOneStepForEachFallBelowTheMark) {
     play_settled();
     stall_for(short_stall_ms);
     EXPECT_EQ(queue_now(), start) << "grew while above the mark";
-    stall_for(deep_stall_ms);
+    stall_for(deep_stall_ms(start));
     EXPECT_EQ(queue_now(), start + step);
     EXPECT_EQ(stream_figures.growths, 1) << "the chunks written on the way up grew it again";
     // The grown queue is kept full from then on, and never shrinks.
@@ -419,7 +477,7 @@ TEST_F(GrowingQueueTest, StopsAtTheCeiling) {
     play_settled();
     const long falls = (stream_queue_ceiling_frames - start) / step + 3;
     for (long i = 0; i < falls; i++)
-        stall_for((queue_now() - stream_queue_low_frames / 2) * 1000 / stream_rate);
+        stall_for(deep_stall_ms(queue_now()));
     EXPECT_EQ(queue_now(), stream_queue_ceiling_frames);
     EXPECT_EQ(stream_figures.growths, (stream_queue_ceiling_frames - start) / step);
 }
@@ -427,7 +485,7 @@ TEST_F(GrowingQueueTest, StopsAtTheCeiling) {
 TEST_F(GrowingQueueTest, DoesNotGrowWhileTheDeviceSettles) {
     play_on(Kind::NEVER_BLOCKS);
     ASSERT_TRUE(eventually([&] { return started(); }));
-    stall_for(deep_stall_ms);
+    stall_for(deep_stall_ms(start));
     keep_up_for(100);
     EXPECT_EQ(queue_now(), start);
     EXPECT_EQ(stream_figures.growths, 0);
@@ -559,7 +617,7 @@ TEST_F(LostDeviceTest, AFailedDeviceIsClosedAndOpenedAgainAtThePace) {
     stop_short_of_a_try();
     reach_a_try();
     ASSERT_TRUE(eventually([&] { return at_start().size() == 2; })) << "the new device not started";
-    EXPECT_EQ(at_start()[1], stream_queue_start_frames);
+    EXPECT_EQ(at_start()[1], queue);
     ASSERT_TRUE(eventually([&] { return !stream_figures.failed; }));
     {
         std::lock_guard<std::mutex> lock(log_.m);
@@ -571,7 +629,7 @@ TEST_F(LostDeviceTest, AFailedDeviceIsClosedAndOpenedAgainAtThePace) {
     advance_ms(10);
     ASSERT_TRUE(eventually([&] { return written() > written_then; }));
 
-    char line[320];
+    char line[400];
     stream_report(line, sizeof line);
     EXPECT_NE(std::string(line).find(", the device failed 1 times and was opened again 1"),
               std::string::npos)
@@ -627,7 +685,7 @@ TEST_P(FailedTryTest, IsTriedAgainAtThePaceAndSaidOnce) {
     stop_short_of_a_try();
     reach_a_try();
     ASSERT_TRUE(eventually([&] { return at_start().size() == 2; }));
-    EXPECT_EQ(at_start()[1], stream_queue_start_frames);
+    EXPECT_EQ(at_start()[1], queue);
     ASSERT_TRUE(eventually([&] { return stream_figures.reopens == 1; }));
     EXPECT_EQ(stream_figures.losses, 1) << "a failed try counted as a loss";
     const std::string err = said();
@@ -644,7 +702,7 @@ INSTANTIATE_TEST_SUITE_P(Tries, FailedTryTest,
 // The queue had grown on the failed device; the new one starts as a first open does.
 TEST_F(LostDeviceTest, TheNewDeviceIsWrittenFromTheStartsQueue) {
     play_settled();
-    stall_for(deep_stall_ms);
+    stall_for(deep_stall_ms(start));
     ASSERT_EQ(queue_now(), start + step);
     break_device();
     advance_ms(stream_reopen_ms);
@@ -678,7 +736,7 @@ TEST_F(LostDeviceTest, WhileAwayTheMixerPlaysOnByTheClock) {
 
     ASSERT_TRUE(stream_close());
     EXPECT_TRUE(stream_figures.failed);
-    char line[320];
+    char line[400];
     stream_report(line, sizeof line);
     EXPECT_NE(
         std::string(line).find("failed 1 times and was opened again 0 (none open at the end)"),
@@ -801,7 +859,7 @@ TEST_P(SoundDriverTest, PicksTheDriver) {
 // The line of a queue that grew once after starting at its start size: frames and milliseconds
 // at the stream's rate.
 static const std::string grown_once_says = [] {
-    const long q = stream_queue_start_frames;
+    const long q = fake_sizes.start;
     char line[160];
     std::snprintf(
         line, sizeof line,
@@ -810,7 +868,7 @@ static const std::string grown_once_says = [] {
     return std::string(line);
 }();
 static const std::string figures_says =
-    "kelvo: sound stream: queue " + std::to_string(stream_queue_start_frames) + " frames";
+    "kelvo: sound stream: queue " + std::to_string(fake_sizes.start) + " frames";
 
 const char no_settings[] = "";
 const char player_picks_stand_in[] = "[sound]\ndigi_card = STND\n";
