@@ -23,10 +23,12 @@ SETTLE=3            # s after the arena shows before anything is measured
 CPU_SECONDS=4       # each CPU measurement, in play and with the server away
 AWAY_MAX_RATIO=1.5  # the game's CPU with the server away, at most this times that in play ...
 AWAY_MAX_OVER=0.20  # ... plus this (s over CPU_SECONDS)
-# A thread that was quiet in play (under this share of a core; the sound stream's is), or new,
-# stays under it with the server away: a busy retry would take a core, and on two cores the
-# process as a whole could not show it.
+# A thread that was quiet in play (under QUIET_SHARE of a core; the sound stream's is), or new,
+# does not become busy (BUSY_SHARE of a core or more) with the server away: a busy retry would
+# take a core, and on two cores the process as a whole could not show it. The gap between the
+# two keeps a renderer thread that sits near the first share from tipping over it by chance.
 QUIET_SHARE=0.10
+BUSY_SHARE=0.50
 POINT_PAUSE=2.5     # s after a point's message until the ball rests again and its sounds ended
 BACK_WITHIN=3       # s from the server's return to the game's stream on it
 HUM_SECONDS=1       # the hum alone, recorded before the kill and again before the serve after
@@ -84,11 +86,12 @@ server_row() {
     note "$kind: CPU with the server away $away_cpu s (at most $max; ticks by thread:$CPU_THREADS; $(machine_state))"
     local woken
     woken=$(awk -v play="$play_threads" -v away="$CPU_THREADS" \
-        -v quiet="$(awk -v q="$QUIET_SHARE" -v s="$CPU_SECONDS" -v hz="$(getconf CLK_TCK)" 'BEGIN { print q * s * hz }')" '
+        -v quiet="$(awk -v q="$QUIET_SHARE" -v s="$CPU_SECONDS" -v hz="$(getconf CLK_TCK)" 'BEGIN { print q * s * hz }')" \
+        -v busy="$(awk -v q="$BUSY_SHARE" -v s="$CPU_SECONDS" -v hz="$(getconf CLK_TCK)" 'BEGIN { print q * s * hz }')" '
         BEGIN {
             n = split(play, p, " "); for (i = 1; i <= n; i++) { split(p[i], f, ":"); was[f[1]] = f[2] }
             n = split(away, a, " ")
-            for (i = 1; i <= n; i++) { split(a[i], f, ":"); if (was[f[1]] + 0 < quiet && f[2] >= quiet) printf " %s (%d ticks, %d in play)", f[1], f[2], was[f[1]] }
+            for (i = 1; i <= n; i++) { split(a[i], f, ":"); if (was[f[1]] + 0 < quiet && f[2] >= busy) printf " %s (%d ticks, %d in play)", f[1], f[2], was[f[1]] }
         }')
     [ -z "$woken" ] || fail "$kind: threads quiet in play busy with the server away:$woken"
     awk -v a="$away_cpu" -v m="$max" 'BEGIN { exit !(a <= m) }' ||
