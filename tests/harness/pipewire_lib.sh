@@ -287,9 +287,10 @@ pipewire_linked() {
 }
 
 # pipewire_top_start: runs pw-top (which has no batch mode in this version) in a tmux of its own,
-# whose screen pipewire_errors reads.
+# whose screen pipewire_errors and pipewire_quantum read. pw-top ends when pipewire does: after
+# pipewire_restart, call it again.
 pipewire_top_start() {
-    [ -z "$PIPEWIRE_TOP_SOCKET" ] || return 0
+    if [ -n "$PIPEWIRE_TOP_SOCKET" ] && tmux -S "$PIPEWIRE_TOP_SOCKET" has-session 2>/dev/null; then return 0; fi
     PIPEWIRE_TOP_SOCKET="$PIPEWIRE_DIR/tmux.sock"
     tmux -S "$PIPEWIRE_TOP_SOCKET" -f /dev/null new-session -d -x 200 -y 60 \
         "exec $(printf '%q ' env -i "${PIPEWIRE_ENV[@]}" TERM=screen pw-top)" 2>>"$PIPEWIRE_DIR/logs/pw-top.log" ||
