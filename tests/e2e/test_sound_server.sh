@@ -132,32 +132,37 @@ play_through() {
 
     # No screen capture during the rallies: the serves are checked by ear instead, in the recording.
     note "$PLAY_SECONDS s of rallies beside $BUSY_LOOPS busy loops"
-    local mark_play errors_before="" underruns
+    local mark_play sink_errors game_errors underruns told
     mark_play=$(pulse_recorded)
     start_busy_loops "$BUSY_LOOPS"
     if [ "$server" = pulseaudio ]; then
         pulse_rallies "$PLAY_SECONDS" kelvo-play-start kelvo-play-end
         underruns=$(pulse_underruns kelvo-play-start kelvo-play-end)
+        told="$underruns in the server's log"
     else
-        errors_before=$(pipewire_errors "$sink" "$node")
+        sink_errors=$(pipewire_errors "$sink")
+        game_errors=$(pipewire_errors "$node")
         rallies "$PLAY_SECONDS"
         sleep 1.2 # pw-top shows its figures anew every second
-        underruns=$(($(pipewire_errors "$sink" "$node") - errors_before))
+        sink_errors=$(($(pipewire_errors "$sink") - sink_errors))
+        game_errors=$(($(pipewire_errors "$node") - game_errors))
+        underruns=$((sink_errors + game_errors))
+        told="pw-top's ERR up by $sink_errors at the sink, $game_errors at the game's stream"
     fi
     stop_busy_loops
     expect_alive "after the rallies"
-    note "$RALLY_SERVES serves; underruns in play by the server's count: $underruns"
-    [ "$underruns" -eq 0 ] || fail "$underruns underruns in $PLAY_SECONDS s of play beside $BUSY_LOOPS busy loops, by the server's count"
+    note "$RALLY_SERVES serves; underruns in play by the server's count: $told"
 
+    # The game's own count too, before either count fails the case.
     quit_with_escape 1 30
     pulse_record_stop
-
-    note "the game's own count: no underrun once its stream had settled"
     local report after
     report=$(grep '^kelvo: sound stream: ' "$WORK/game.err") || fail "no line from the sound stream at exit"
     note "${report#kelvo: }"
     after=$(sed -nE 's/.*; ([0-9]+) underruns after it settled.*/\1/p' <<<"$report")
     [ -n "$after" ] || fail "no underrun count in: $report"
+    [ "$underruns" -eq 0 ] ||
+        fail "underruns in $PLAY_SECONDS s of play beside $BUSY_LOOPS busy loops by the server's count: $told"
     [ "$after" -eq 0 ] || fail "the game's stream ran dry $after times after it settled"
 
     note "the rallies' strikes are heard in the sink's recording"
