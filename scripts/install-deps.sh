@@ -35,23 +35,46 @@ if [ "${1:-}" = "--test" ]; then
     packages+=(pulseaudio pulseaudio-utils libasound2-plugins)
 fi
 
-# The sound latency benchmark through PipeWire: a private pipewire and wireplumber, a dbus
-# session for them, and tmux to read pw-top. PipeWire's ALSA plugin and PulseAudio server
-# (pipewire-alsa, pipewire-pulse) are not installed, as they would make PipeWire ALSA's default
-# and replace PulseAudio for the whole machine: the benchmark downloads and unpacks them for
-# itself (tests/bench/pipewire_lib.sh).
+# The same through PipeWire, beside PulseAudio (the sound-server test, and the sound latency
+# benchmark): the graph (pipewire, pw-cli, pw-top), its session manager and a session bus of its
+# own, and tmux for pw-top, which has no batch mode. Its
+# PulseAudio server and its ALSA plugin are not installed: pipewire-pulse would become the user's
+# server in place of PulseAudio, and pipewire-alsa would make PipeWire ALSA's default for every
+# program (it removes PulseAudio). They are unpacked below instead, for the tests alone.
 if [ "${1:-}" = "--test" ]; then
-    packages+=(pipewire pipewire-bin wireplumber dbus tmux)
+    packages+=(pipewire pipewire-bin wireplumber dbus dbus-daemon tmux)
 fi
 
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-echo "Installing: ${missing[*]}"
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# pipewire-pulse and pipewire-alsa of the installed pipewire's version, unpacked (not installed)
+# into a folder of the tests' own, which tests/harness/pipewire_lib.sh reads (KELVO_PIPEWIRE_FILES
+# moves it); done again whenever pipewire's version changes.
+if [ "${1:-}" = "--test" ]; then
+    files=${KELVO_PIPEWIRE_FILES:-/var/cache/kelvo-tests/pipewire}
+    version=$(dpkg-query -W -f='${Version}' pipewire)
+    if [ "$(cat "$files/version" 2>/dev/null)" != "$version" ]; then
+        echo "Unpacking pipewire-pulse and pipewire-alsa $version into $files"
+        debs=$(mktemp -d)
+        trap 'rm -rf "$debs"' EXIT
+        # Downloaded as the user who runs this (apt's sandbox user cannot write a private folder).
+        (cd "$debs" && apt-get download -q -o APT::Sandbox::User="$(id -un)" \
+            "pipewire-pulse=$version" "pipewire-alsa=$version" ||
+            { "${sudo[@]}" apt-get update -qq &&
+                apt-get download -q -o APT::Sandbox::User="$(id -un)" "pipewire-pulse=$version" "pipewire-alsa=$version"; })
+        "${sudo[@]}" rm -rf "$files"
+        "${sudo[@]}" mkdir -p "$files"
+        for deb in "$debs"/*.deb; do "${sudo[@]}" dpkg-deb -x "$deb" "$files"; done
+        echo "$version" | "${sudo[@]}" tee "$files/version" >/dev/null
+    fi
+fi

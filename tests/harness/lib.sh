@@ -174,7 +174,7 @@ e2e_start_watchdog() {
         sleep 2
         # Only what is still the same program (a freed id may have been given to another process).
         for pid in $(cat "$WORK/.pids" 2>/dev/null); do
-            if grep -qaE 'kelvo|Xvfb|Xorg|pulseaudio|parec|busy-loop' "/proc/$pid/cmdline" 2>/dev/null; then kill -9 "$pid" 2>/dev/null; fi
+            if grep -qaE 'kelvo|Xvfb|Xorg|pulseaudio|parec|busy-loop|pipewire|wireplumber|dbus-daemon|tmux' "/proc/$pid/cmdline" 2>/dev/null; then kill -9 "$pid" 2>/dev/null; fi
         done
         chmod -R u+w "$WORK" 2>/dev/null
         rm -rf "$WORK"

@@ -136,14 +136,12 @@ pulse_latency_readings() {
     done
 }
 
-# pulse_rallies SECONDS FROM TO: for SECONDS, serves from the middle and parks the paddle in a
-# corner (park_paddle) so that the point plays out, with no screen capture in between (a capture
-# loads the machine as no player's desktop does); the marks FROM and TO in the server's log
-# (pulse_mark) go before and after. Sets RALLY_SERVES to the serves made.
-pulse_rallies() {
+# rallies SECONDS: for SECONDS, serves from the middle and parks the paddle in a corner
+# (park_paddle) so that the point plays out, with no screen capture in between (a capture loads
+# the machine as no player's desktop does). Sets RALLY_SERVES to the serves made.
+rallies() {
     local end=$((SECONDS + $1))
     RALLY_SERVES=0
-    pulse_mark "$2"
     while [ "$SECONDS" -lt "$end" ]; do
         move_mouse "$MID_X" "$MID_Y"
         sleep 0.3
@@ -152,18 +150,30 @@ pulse_rallies() {
         RALLY_SERVES=$((RALLY_SERVES + 1))
         sleep 2.5
     done
+}
+
+# pulse_rallies SECONDS FROM TO: rallies, with the marks FROM and TO in the server's log
+# (pulse_mark) before and after.
+pulse_rallies() {
+    pulse_mark "$2"
+    rallies "$1"
     pulse_mark "$3"
 }
 
-# pulse_record OUT: records the sink's monitor (what the game plays, in real time) into OUT as
-# raw signed 16-bit stereo at PULSE_RATE, in the background; sets PULSE_RECORD_PID and
-# PULSE_RECORD_FILE. Its size marks how far the recording has come (pulse_recorded).
+# pulse_record OUT [CLIENT SINK RATE]: records the sink's monitor (what the game plays, in real
+# time) into OUT as raw signed 16-bit stereo at RATE, in the background, through CLIENT (a
+# function that runs a command as a client of the server: pulse_client, the default, with
+# PULSE_SINK_NAME at PULSE_RATE; or another server's, pipewire_client); sets PULSE_RECORD_PID,
+# PULSE_RECORD_FILE and PULSE_RECORD_RATE. Its size marks how far the recording has come
+# (pulse_recorded).
 PULSE_RECORD_PID=""
 PULSE_RECORD_FILE=""
+PULSE_RECORD_RATE=""
 pulse_record() {
     PULSE_RECORD_FILE=$1
-    pulse_client parec --device="$PULSE_SINK_NAME.monitor" --rate="$PULSE_RATE" --channels=2 \
-        --format=s16le --raw --latency-msec=10 >"$1" 2>"$PULSE_DIR/parec.err" &
+    PULSE_RECORD_RATE=${4:-$PULSE_RATE}
+    "${2:-pulse_client}" parec --device="${3:-$PULSE_SINK_NAME}.monitor" --rate="$PULSE_RECORD_RATE" \
+        --channels=2 --format=s16le --raw --latency-msec=10 >"$1" 2>"$1.err" &
     PULSE_RECORD_PID=$!
     echo "$PULSE_RECORD_PID" >>"$WORK/.pids"
     E2E_CLEANUP_HOOKS+=(pulse_record_stop)
@@ -171,7 +181,7 @@ pulse_record() {
 
 # pulse_recorded: seconds of sound in the recording so far (pulse_record's file).
 pulse_recorded() {
-    awk -v s="$(stat -c %s "$PULSE_RECORD_FILE")" -v r="$PULSE_RATE" 'BEGIN { printf "%.4f", s / 4 / r }'
+    awk -v s="$(stat -c %s "$PULSE_RECORD_FILE")" -v r="$PULSE_RECORD_RATE" 'BEGIN { printf "%.4f", s / 4 / r }'
 }
 
 pulse_record_stop() {
@@ -182,13 +192,28 @@ pulse_record_stop() {
     return 0
 }
 
-# pulse_loud_events WAV FROM LEVEL [LENGTH]: how many times the sound of WAV (at PULSE_RATE)
+# pulse_loud_events WAV FROM LEVEL [LENGTH]: how many times the sound of WAV (at its own rate)
 # after FROM (s; for LENGTH s, or to the end) rises above LEVEL (a fraction of full scale, either
 # channel), looked at in windows of 50 ms: a run of loud windows is one event (a strike, say).
 pulse_loud_events() {
     sox "$1" -t raw -e signed -b 16 -c 2 - trim "$2" ${4:+"$4"} 2>/dev/null | od -An -v -td2 -w4 |
-        awk -v t="$3" -v per=$((PULSE_RATE / 20)) '
+        awk -v t="$3" -v per=$(($(soxi -r "$1") / 20)) '
             { a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2; if (b > a) a = b; if (a > m) m = a
               if (NR % per == 0) { loud = m > t * 32768; n += loud && !prev; prev = loud; m = 0 } }
             END { print n + 0 }'
+}
+
+# pulse_first_loud FROM LEVEL WITHIN: the time in the recording (s, as pulse_recorded counts) of
+# the first sample after FROM whose size is above LEVEL (a fraction of full scale) in either
+# channel, looking no further than WITHIN s; nothing when there is none. Reads the raw recording
+# as it stands, while it goes on.
+pulse_first_loud() {
+    local first
+    first=$(awk -v f="$1" -v r="$PULSE_RECORD_RATE" 'BEGIN { printf "%d", f * r }')
+    # awk stops at the first loud sample, which cuts the pipe short: that is no error.
+    { tail -c +$((first * 4 + 1)) "$PULSE_RECORD_FILE" | head -c "$(awk -v w="$3" -v r="$PULSE_RECORD_RATE" 'BEGIN { printf "%d", w * r * 4 }')" |
+        od -An -v -td2 -w4 |
+        awk -v t="$2" -v first="$first" -v r="$PULSE_RECORD_RATE" '
+            { a = $1 < 0 ? -$1 : $1; b = $2 < 0 ? -$2 : $2
+              if (a > t * 32768 || b > t * 32768) { printf "%.4f\n", (first + NR - 1) / r; exit } }'; } || true
 }
