@@ -28,7 +28,7 @@ constexpr long stream_chunk_frames = 256; // mixed and written at a time (5.8 ms
 // two periods, but never less than the least start, and a growth one period, in whole chunks; the
 // low-water mark half of what the queue holds at its lowest while the thread keeps up (a chunk
 // short of full).
-constexpr long stream_queue_least_frames = 768;                    // the shortest start (17.4 ms)
+constexpr long stream_queue_least_frames = 1024;                   // the shortest start (23.2 ms)
 constexpr long stream_queue_start_periods = 2;                     // periods in the start
 constexpr long stream_queue_ceiling_frames = 4096;                 // the most it grows to (92.9 ms)
 constexpr long stream_device_frames = stream_queue_ceiling_frames; // room asked of the device
