@@ -7,16 +7,33 @@
 # Standard error says once that the sound was lost and once that it is back.
 #
 # One row per kind of server: its name, then the functions that start it (before the game;
-# afterwards pulse_client reaches it over the PulseAudio protocol and PULSE_SINK_NAME is its
-# sink), start the game on it, kill it outright, and start it again.
+# afterwards pulse_client reaches it over the PulseAudio protocol, PULSE_SINK_NAME is its sink
+# and PULSE_RATE the rate its recordings are made at), start the game on it, kill it outright,
+# and start it again.
 set -euo pipefail
 source "$KELVO_HARNESS/lib.sh"
 source "$KELVO_HARNESS/faults_lib.sh"
 source "$KELVO_HARNESS/pulse_lib.sh"
+source "$KELVO_HARNESS/pipewire_lib.sh"
 e2e_setup
+
+# PipeWire as the rows use it: pactl and parec reach it through its PulseAudio server, and the
+# sink is recorded at the graph's rate. A row runs in a subshell of its own, so the next row
+# finds pulse_client as it was.
+pipewire_row_start() {
+    pipewire_start
+    pulse_client() { pipewire_client "$@"; }
+    PULSE_SINK_NAME=$PIPEWIRE_SINK_NAME
+    PULSE_RATE=$PIPEWIRE_RATE
+}
+pipewire_start_game_pulse() { pipewire_start_game pulse; }
+pipewire_kill_pulse() { pipewire_kill pulse; }
+pipewire_restart_pulse() { pipewire_restart pulse; }
 
 SERVERS=(
     "pulseaudio pulse_start pulse_start_game pulse_kill pulse_start"
+    # ALSA's PulseAudio plugin on PipeWire's PulseAudio server, that server killed
+    "pipewire-pulse pipewire_row_start pipewire_start_game_pulse pipewire_kill_pulse pipewire_restart_pulse"
 )
 
 SETTLE=3            # s after the arena shows before anything is measured

@@ -107,7 +107,7 @@ EOF
     local alsa="$PIPEWIRE_DIR/alsa" lib="$PIPEWIRE_FILES/usr/lib/x86_64-linux-gnu/alsa-lib"
     mkdir -p "$alsa/conf.d"
     for f in /etc/alsa/conf.d/*.conf; do
-        [ -e "$f" ] && [ "$(basename "$f")" != 99-pulse.conf ] && ln -s "$f" "$alsa/conf.d/"
+        [ -e "$f" ] && [ "$(basename "$f")" != 99-pulse.conf ] && ln -sf "$f" "$alsa/conf.d/"
     done
     ln -sf "$PIPEWIRE_FILES/usr/share/alsa/alsa.conf.d/50-pipewire.conf" "$alsa/conf.d/"
     ln -sf "$PIPEWIRE_FILES/usr/share/alsa/alsa.conf.d/99-pipewire-default.conf" "$alsa/conf.d/"
