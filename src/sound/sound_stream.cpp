@@ -239,13 +239,28 @@ static void ran_dry(std::atomic<long>& count) {
     look_at_queue(0);
 }
 
+// The underruns the device told in the second begun at dry_since_ns (-1: none yet); reset for
+// each device opened.
+static long long dry_since_ns = -1;
+static int dry_this_second = 0;
+
+// One more underrun told by the device: whether it has now told too many to be playing at all.
+static bool runs_dry_for_good() {
+    const long long now = stream_clock_ns();
+    if (dry_since_ns < 0 || now - dry_since_ns >= 1000000000LL) {
+        dry_since_ns = now;
+        dry_this_second = 0;
+    }
+    return ++dry_this_second > stream_dead_underruns_a_second;
+}
+
 // One pass: write what is due, or wait. False when the device has failed for good.
 static bool pass() {
     const long room = device->avail();
     if (room == device_underrun) {
         // One that cannot be made ready again has failed (a sound server gone says so): that
         // is no underrun of the queue.
-        if (!device->prepare())
+        if (!device->prepare() || runs_dry_for_good())
             return false;
         ran_dry(stream_figures.underruns_device);
         return fill_and_start() != device_failed;
@@ -283,7 +298,7 @@ static bool pass() {
         }
         const long n = write_chunk();
         if (n == device_underrun) {
-            if (!device->prepare())
+            if (!device->prepare() || runs_dry_for_good())
                 return false;
             ran_dry(stream_figures.underruns_device);
             return fill_and_start() != device_failed;
@@ -353,6 +368,8 @@ static void say(const char* line) {
 // The queue for the device just opened, at the first open and at each after a loss: its start,
 // capped by what the device holds (whole chunks); the device settles from its own first start.
 static void fit_queue_to_device() {
+    dry_since_ns = -1;
+    dry_this_second = 0;
     device_room = device->room();
     queue_ceiling = std::min(stream_queue_ceiling_frames, device_room);
     queue_ceiling -= queue_ceiling % stream_chunk_frames;

@@ -35,6 +35,10 @@ constexpr long stream_device_frames = stream_queue_ceiling_frames; // room asked
 // After a device failed: the first try to open one again, and each after a failed try, this
 // long after the last (a device that opens and fails at once is not tried back to back).
 constexpr long stream_reopen_ms = 1000;
+// A device that tells more underruns than this within a second, each after the queue was
+// filled again, plays nothing of what it is given (PipeWire's ALSA plugin with its server gone
+// says so, and says it again at once, for ever): it has failed, as one that says so.
+constexpr int stream_dead_underruns_a_second = 20;
 
 struct StreamQueueSizes {
     long start; // frames queued at every start

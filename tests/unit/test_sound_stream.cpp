@@ -76,6 +76,7 @@ struct DeviceLog {
     bool open_fails = false;
     bool broken = false;             // every call fails, as with a sound server gone
     bool prepare_fails = false;      // run dry, it cannot be made ready again (the same, told late)
+    bool always_dry = false;         // run dry at every look, though it takes what is written
     int opens = 0;                   // devices opened (tried)
     int closes = 0;                  // devices closed (deleted), opened or not
     std::vector<long long> open_ns;  // the clock at each try
@@ -128,6 +129,8 @@ class FakeDevice : public StreamDevice {
         std::lock_guard<std::mutex> lock(log_.m);
         if (log_.broken)
             return device_failed;
+        if (log_.always_dry)
+            return device_underrun;
         if (stalled() || late())
             return 0;
         if (log_.kind != Kind::CLOCKED)
@@ -651,6 +654,18 @@ TEST_F(LostDeviceTest, RunDryAndNotPreparedIsALossNotAnUnderrun) {
     EXPECT_EQ(stream_figures.losses, 1);
     EXPECT_EQ(stream_figures.underruns_device + stream_figures.underruns_timed, 0);
     EXPECT_EQ(stream_figures.growths, 0);
+}
+
+// A device that is made ready and takes the queue again after every underrun, yet is dry again at
+// once (PipeWire's ALSA plugin with its server gone): lost within a second's worth of underruns,
+// not recovered from for ever at a whole core, even on a clock that stands still.
+TEST_F(LostDeviceTest, DryAgainAtOnceIsALoss) {
+    play_on(Kind::CLOCKED);
+    ASSERT_TRUE(eventually([&] { return started(); }));
+    set([](DeviceLog& l) { l.always_dry = true; });
+    ASSERT_TRUE(eventually([&] { return count(&DeviceLog::closes) == 1; }));
+    EXPECT_EQ(stream_figures.losses, 1);
+    EXPECT_LE(stream_figures.underruns_device, stream_dead_underruns_a_second);
 }
 
 // How a try fails: the device does not open, or it opens and fails at its start.
