@@ -29,11 +29,33 @@ pipewire_row_start() {
 pipewire_start_game_pulse() { pipewire_start_game pulse; }
 pipewire_kill_pulse() { pipewire_kill pulse; }
 pipewire_restart_pulse() { pipewire_restart pulse; }
+# PipeWire's ALSA plugin: the game's stream is a node of the graph whose client is the game (its
+# PulseAudio server lists the stream without the game's pid), linked to the sink. The whole
+# graph goes: PipeWire killed (wireplumber ends with it) and its PulseAudio server with it.
+pipewire_row_start_alsa() {
+    pipewire_row_start
+    game_stream_on_server() {
+        local node
+        node=$(pipewire_node_of "$GAME_PID")
+        [ -n "$node" ] && pipewire_linked "$node" "$(pipewire_sink_node)"
+    }
+}
+pipewire_start_game_alsa() { pipewire_start_game alsa; }
+pipewire_kill_graph() {
+    pipewire_kill pipewire
+    pipewire_kill pulse
+}
+pipewire_restart_graph() { pipewire_restart; }
+
+# Whether the game's stream is on the server now (a row may say otherwise in its start).
+game_stream_on_server() { [ -n "$(pulse_stream_latency "$GAME_PID")" ]; }
 
 SERVERS=(
     "pulseaudio pulse_start pulse_start_game pulse_kill pulse_start"
     # ALSA's PulseAudio plugin on PipeWire's PulseAudio server, that server killed
     "pipewire-pulse pipewire_row_start pipewire_start_game_pulse pipewire_kill_pulse pipewire_restart_pulse"
+    # PipeWire's ALSA plugin, the whole graph killed
+    "pipewire-alsa pipewire_row_start_alsa pipewire_start_game_alsa pipewire_kill_graph pipewire_restart_graph"
 )
 
 SETTLE=3            # s after the arena shows before anything is measured
@@ -76,7 +98,7 @@ server_row() {
     "$start"
     "$start_game"
     sleep "$SETTLE"
-    [ -n "$(pulse_stream_latency "$GAME_PID")" ] || fail "$kind: no stream of the game on the server"
+    game_stream_on_server || fail "$kind: no stream of the game on the server"
 
     # The hum in play, the ball waiting on the still paddle: the level everything after the
     # return is measured against.
@@ -124,7 +146,7 @@ server_row() {
     local back_at found_after
     back_at=$(now_s)
     pulse_record "$WORK/$kind.raw"
-    while [ -z "$(pulse_stream_latency "$GAME_PID")" ]; do
+    while ! game_stream_on_server; do
         found_after=$(awk -v b="$back_at" -v n="$(now_s)" 'BEGIN { printf "%.2f", n - b }')
         awk -v f="$found_after" -v w="$BACK_WITHIN" 'BEGIN { exit !(f <= w) }' ||
             fail "$kind: no stream of the game on the server $found_after s after its return (at most $BACK_WITHIN)"
