@@ -381,8 +381,13 @@ static void fit_queue_to_device() {
     first_start_ns = -1;
 }
 
+// When the device was last lost, by the clock: the first try to open one again is due a
+// stream_reopen_ms after it.
+static long long lost_at_ns = 0;
+
 // The device failed: closed, and said.
 static void lose_device() {
+    lost_at_ns = stream_clock_ns(); // before it is closed, which whoever watches may see
     delete device;
     device = nullptr;
     stream_figures.heard_since_ns = -1; // nothing is heard until a device is back
@@ -426,8 +431,8 @@ static bool open_again() {
 // True once a device plays; false when the stream stops first.
 static bool find_device_again() {
     const long long reopen_ns = stream_reopen_ms * 1000000LL;
-    long long played_to = stream_clock_ns();
-    long long next_try = played_to + reopen_ns;
+    long long played_to = lost_at_ns;
+    long long next_try = lost_at_ns + reopen_ns;
     while (!stopping()) {
         long long now = stream_clock_ns();
         played_to = play_mixer_on(now, played_to);
