@@ -71,6 +71,7 @@ BUSY_SHARE=0.50
 POINT_PAUSE=2.5     # s after a point's message until the ball rests again and its sounds ended
 BACK_WITHIN=3       # s from the server's return to the game's stream on it
 HUM_SECONDS=1       # the hum alone, recorded before the kill and again before the serve after
+HUM_TRIES=3         # recordings of the hum before the kill, while none holds it
 STREAM_PLAYS=2      # s from the stream's return until it surely plays (a new stream settles)
 HUM_FALLS=0.5       # s for the hum to fall back to its floor after the paddle moved
 STRIKE_SECONDS=0.6  # the serve's strike is heard within this after the click
@@ -101,14 +102,27 @@ server_row() {
     game_stream_on_server || fail "$kind: no stream of the game on the server"
 
     # The hum in play, the ball waiting on the still paddle: the level everything after the
-    # return is measured against.
-    pulse_record "$WORK/$kind-before.raw"
-    sleep "$(awk -v h="$HUM_SECONDS" 'BEGIN { print h + 0.5 }')"
-    pulse_record_stop
-    local hum_before
-    sox -t raw -r "$PULSE_RATE" -e signed -b 16 -c 2 "$WORK/$kind-before.raw" "$WORK/$kind-before.wav"
-    hum_before=$(sound_stat "$WORK/$kind-before.wav" 1 0.3 "$HUM_SECONDS" "Maximum amplitude")
-    awk -v h="$hum_before" 'BEGIN { exit !(h > 0) }' || fail "$kind: no hum in play before the kill"
+    # return is measured against. Recorded until the recording holds what is measured and a
+    # little more (a recorder slow to connect holds less than the time it ran); and again, up to
+    # HUM_TRIES recordings, while it holds no hum: a stream new on a busy machine may not be heard
+    # yet when the game's arena has been shown SETTLE s.
+    local hum_before="" try waited
+    for ((try = 1; try <= HUM_TRIES; try++)); do
+        pulse_record "$WORK/$kind-before.raw"
+        waited=0
+        while awk -v r="$(pulse_recorded)" -v h="$HUM_SECONDS" 'BEGIN { exit !(r < h + 0.5) }'; do
+            [ "$waited" -lt 100 ] || fail "$kind: the recording of the sink holds $(pulse_recorded) s after 10 s"
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        pulse_record_stop
+        sox -t raw -r "$PULSE_RATE" -e signed -b 16 -c 2 "$WORK/$kind-before.raw" "$WORK/$kind-before.wav"
+        hum_before=$(sound_stat "$WORK/$kind-before.wav" 1 0.3 "$HUM_SECONDS" "Maximum amplitude")
+        awk -v h="$hum_before" 'BEGIN { exit !(h > 0) }' && break
+        note "$kind: no hum yet in recording $try of the sink ($(sox --i -D "$WORK/$kind-before.wav" 2>&1) s)"
+    done
+    awk -v h="$hum_before" 'BEGIN { exit !(h > 0) }' ||
+        fail "$kind: no hum in play before the kill in $HUM_TRIES recordings"
 
     # The ball waits on the still paddle in both measurements: the hum, the frames, the stream.
     process_cpu "$GAME_PID" "$CPU_SECONDS"
