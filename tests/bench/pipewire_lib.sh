@@ -8,9 +8,9 @@
 #                   PulseAudio's plugin and adds PipeWire's, from the unpacked pipewire-alsa package
 #   pipewire-pulse  ALSA's PulseAudio plugin, talking to PipeWire's PulseAudio server
 # pipewire-alsa and pipewire-pulse are never installed (the one would turn the machine's ALSA
-# default to PipeWire, the other replaces PulseAudio): they are downloaded with apt-get and
-# unpacked into KELVO_PIPEWIRE_DIR (default ~/.cache/kelvo/pipewire) once; the server's modules
-# come with pipewire itself.
+# default to PipeWire, the other replaces PulseAudio): scripts/install-deps.sh --test unpacks them
+# for the tests, into the folder tests/harness/pipewire_lib.sh reads too (KELVO_PIPEWIRE_FILES,
+# default /var/cache/kelvo-tests/pipewire); the server's modules come with pipewire itself.
 #
 # What pw_start gives, for the bench's recorder and marks (the same names as pulse_lib.sh's):
 #   PULSE_SINK_NAME, PULSE_RATE (the sink's rate, PipeWire's graph rate), pulse_client COMMAND...
@@ -18,7 +18,7 @@
 PW_SINK_NAME=kelvo_test
 PW_GRAPH_RATE=48000 # PipeWire's default clock rate: the game's 44.1 kHz is resampled, as on a desktop
 PW_PIDS=()
-KELVO_PIPEWIRE_DIR=${KELVO_PIPEWIRE_DIR:-$HOME/.cache/kelvo/pipewire}
+KELVO_PIPEWIRE_DIR=${KELVO_PIPEWIRE_FILES:-/var/cache/kelvo-tests/pipewire}
 
 pw_env() {
     env HOME="$PW_DIR/home" XDG_RUNTIME_DIR="$PW_DIR/runtime" XDG_CONFIG_HOME="$PW_DIR/config" \
@@ -30,15 +30,8 @@ PW_ALSA_LIB=usr/lib/x86_64-linux-gnu/alsa-lib
 PW_PULSE_CONF=usr/share/pipewire/pipewire-pulse.conf
 pw_unpack() {
     [ -f "$KELVO_PIPEWIRE_DIR/$PW_ALSA_LIB/libasound_module_pcm_pipewire.so" ] &&
-        [ -f "$KELVO_PIPEWIRE_DIR/$PW_PULSE_CONF" ] && return 0
-    local dl="$WORK/pw/download"
-    mkdir -p "$dl" "$KELVO_PIPEWIRE_DIR"
-    (cd "$dl" && apt-get download pipewire-alsa pipewire-pulse >/dev/null 2>&1) ||
-        fail "cannot download pipewire-alsa and pipewire-pulse"
-    local deb
-    for deb in "$dl"/*.deb; do dpkg-deb -x "$deb" "$KELVO_PIPEWIRE_DIR"; done
-    [ -f "$KELVO_PIPEWIRE_DIR/$PW_ALSA_LIB/libasound_module_pcm_pipewire.so" ] ||
-        fail "pipewire-alsa has no ALSA plugin"
+        [ -f "$KELVO_PIPEWIRE_DIR/$PW_PULSE_CONF" ] ||
+        fail "no pipewire-alsa and pipewire-pulse in $KELVO_PIPEWIRE_DIR: run scripts/install-deps.sh --test"
 }
 
 pw_background() {
