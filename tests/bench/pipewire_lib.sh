@@ -20,8 +20,10 @@ PW_GRAPH_RATE=48000 # PipeWire's default clock rate: the game's 44.1 kHz is resa
 PW_PIDS=()
 KELVO_PIPEWIRE_DIR=${KELVO_PIPEWIRE_FILES:-/var/cache/kelvo-tests/pipewire}
 
+# PW_EXEC=exec puts the command in the shell's place (a background job's pid is then the
+# command's own, which pw_stop ends).
 pw_env() {
-    env HOME="$PW_DIR/home" XDG_RUNTIME_DIR="$PW_DIR/runtime" XDG_CONFIG_HOME="$PW_DIR/config" \
+    ${PW_EXEC:-} env HOME="$PW_DIR/home" XDG_RUNTIME_DIR="$PW_DIR/runtime" XDG_CONFIG_HOME="$PW_DIR/config" \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$PW_DIR/runtime/bus" PIPEWIRE_RUNTIME_DIR="$PW_DIR/runtime" \
         "$@"
 }
@@ -35,7 +37,7 @@ pw_unpack() {
 }
 
 pw_background() {
-    pw_env "$@" </dev/null >>"$PW_DIR/$(basename "$1").log" 2>&1 &
+    PW_EXEC=exec pw_env "$@" </dev/null >>"$PW_DIR/$(basename "$1").log" 2>&1 &
     PW_PIDS+=($!)
     echo "$!" >>"$WORK/.pids"
 }
