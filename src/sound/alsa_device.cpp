@@ -1,6 +1,7 @@
 // ALSA's default output as the stream's device: opened without blocking, interleaved signed
-// 16-bit stereo, started by the stream itself once its queue is full, stopped by ALSA when
-// it runs dry (the stream then prepares it and fills it again).
+// 16-bit stereo, started once its first chunk is in (the stream writes the rest of its queue
+// at once, then starts it itself), stopped by ALSA when it runs dry (the stream then prepares
+// it and fills it again).
 #include "stream_device.h"
 
 #include <alsa/asoundlib.h>
@@ -40,13 +41,18 @@ class AlsaDevice : public StreamDevice {
         room_ = static_cast<long>(buffer);
         period_ = static_cast<long>(period);
 
-        // Started by the stream, never by ALSA on its own; woken once a chunk is free.
+        // Started by ALSA once a period is in; woken once a chunk is free. No start threshold
+        // out of reach (ALSA's boundary, say): ALSA's PulseAudio plugin makes the server's
+        // prebuffer of it, in 32 bits, and the boundary's bytes come out as 0 there. A stream
+        // with no prebuffer never stops when it runs dry: the server plays silence on, its
+        // place runs ahead of all that was written, and, unless the plugin tells of the
+        // underrun before the next write, everything written after lands behind it and is
+        // dropped, for as long as the stream lives. With a chunk the server stops when dry
+        // and plays again from the next period.
         snd_pcm_sw_params_t* sw;
         snd_pcm_sw_params_alloca(&sw);
-        snd_pcm_uframes_t boundary = 0;
         if ((err = snd_pcm_sw_params_current(pcm_, sw)) < 0 ||
-            (err = snd_pcm_sw_params_get_boundary(sw, &boundary)) < 0 ||
-            (err = snd_pcm_sw_params_set_start_threshold(pcm_, sw, boundary)) < 0 ||
+            (err = snd_pcm_sw_params_set_start_threshold(pcm_, sw, period)) < 0 ||
             (err = snd_pcm_sw_params_set_avail_min(pcm_, sw, chunk)) < 0 ||
             (err = snd_pcm_sw_params(pcm_, sw)) < 0)
             return fail(why, "ALSA's default output refuses its start settings", err);

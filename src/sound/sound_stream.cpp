@@ -183,7 +183,8 @@ static long write_queue() {
     return queued;
 }
 
-// Fills the queue to full, then starts the device: the stream never starts short.
+// Fills the queue to full, then starts the device: the stream never starts short (a device
+// that starts itself at its first period gets the rest of the queue at once).
 static long fill_and_start() {
     const long queued = write_queue();
     if (queued <= 0)

@@ -6,6 +6,10 @@
 # played while it was away comes late, and a serve's strike is heard in a recording of the sink.
 # Standard error says once that the sound was lost and once that it is back.
 #
+# And the game itself stopped for a moment (SIGSTOP) on PulseAudio, long enough for its stream
+# to run dry, with the plugin's word of that underrun not reaching it (as when it comes after
+# the game's next write): the hum is heard again after, by the game's own clock alone.
+#
 # One row per kind of server: its name, then the functions that start it (before the game;
 # afterwards pulse_client reaches it over the PulseAudio protocol, PULSE_SINK_NAME is its sink
 # and PULSE_RATE the rate its recordings are made at), start the game on it, kill it outright,
@@ -77,16 +81,45 @@ HUM_FALLS=0.5       # s for the hum to fall back to its floor after the paddle m
 STRIKE_SECONDS=0.6  # the serve's strike is heard within this after the click
 STRIKE_OVER_HUM=3   # a strike peaks at least this many times above the hum
 HUM_BACK_SHARE=0.5  # the hum after the return peaks at least this share of the hum before
+STALL_SECONDS=0.3   # the game stopped this long: many times its queue, which runs dry
 
 export KELVO_SOUND_FIGURES=1
 
 now_s() { awk -v n="$(date +%s%N)" 'BEGIN { printf "%.2f", n / 1e9 }'; }
 
-# A row's server and recorder stop with it (the hooks its functions added), after its game.
+# record_hum KIND NAME WHEN: the hum in play, the ball waiting on the still paddle, recorded from
+# the sink into WORK/KIND-NAME.wav; sets HUM_PEAK to its peak. Recorded until the recording
+# holds what is measured and a little more (a recorder slow to connect holds less than the time
+# it ran); and again, up to HUM_TRIES recordings, while it holds no hum: a stream new on a busy
+# machine may not be heard yet when the game's arena has been shown SETTLE s. Fails when none
+# holds any (WHEN says when it was recorded).
+record_hum() {
+    local kind=$1 file="$WORK/$1-$2" try waited
+    HUM_PEAK=""
+    for ((try = 1; try <= HUM_TRIES; try++)); do
+        pulse_record "$file.raw"
+        waited=0
+        while awk -v r="$(pulse_recorded)" -v h="$HUM_SECONDS" 'BEGIN { exit !(r < h + 0.5) }'; do
+            [ "$waited" -lt 100 ] || fail "$kind: the recording of the sink holds $(pulse_recorded) s after 10 s"
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        pulse_record_stop
+        sox -t raw -r "$PULSE_RATE" -e signed -b 16 -c 2 "$file.raw" "$file.wav"
+        HUM_PEAK=$(sound_stat "$file.wav" 1 0.3 "$HUM_SECONDS" "Maximum amplitude")
+        awk -v h="$HUM_PEAK" 'BEGIN { exit !(h > 0) }' && return 0
+        note "$kind: no hum yet in recording $try of the sink ($(sox --i -D "$file.wav" 2>&1) s)"
+    done
+    fail "$kind: no hum in play $3 in $HUM_TRIES recordings"
+}
+
+# A row's server and recorder stop with it (the hooks its functions added), after its game;
+# the game's standard error is kept as WORK/KIND-game.err.
 row_cleanup() {
     local status=$? i
     set +e
     stop_game
+    cp "$WORK/game.err" "$WORK/$2-game.err" 2>/dev/null
     for ((i = ${#E2E_CLEANUP_HOOKS[@]} - 1; i >= $1; i--)); do "${E2E_CLEANUP_HOOKS[i]}"; done
     (exit "$status")
     case_cleanup
@@ -95,34 +128,16 @@ row_cleanup() {
 server_row() {
     local kind=$1 start=$2 start_game=$3 kill=$4 restart=$5
     # shellcheck disable=SC2064
-    trap "row_cleanup ${#E2E_CLEANUP_HOOKS[@]}" EXIT
+    trap "row_cleanup ${#E2E_CLEANUP_HOOKS[@]} $kind" EXIT
     "$start"
     "$start_game"
     sleep "$SETTLE"
     game_stream_on_server || fail "$kind: no stream of the game on the server"
 
     # The hum in play, the ball waiting on the still paddle: the level everything after the
-    # return is measured against. Recorded until the recording holds what is measured and a
-    # little more (a recorder slow to connect holds less than the time it ran); and again, up to
-    # HUM_TRIES recordings, while it holds no hum: a stream new on a busy machine may not be heard
-    # yet when the game's arena has been shown SETTLE s.
-    local hum_before="" try waited
-    for ((try = 1; try <= HUM_TRIES; try++)); do
-        pulse_record "$WORK/$kind-before.raw"
-        waited=0
-        while awk -v r="$(pulse_recorded)" -v h="$HUM_SECONDS" 'BEGIN { exit !(r < h + 0.5) }'; do
-            [ "$waited" -lt 100 ] || fail "$kind: the recording of the sink holds $(pulse_recorded) s after 10 s"
-            sleep 0.1
-            waited=$((waited + 1))
-        done
-        pulse_record_stop
-        sox -t raw -r "$PULSE_RATE" -e signed -b 16 -c 2 "$WORK/$kind-before.raw" "$WORK/$kind-before.wav"
-        hum_before=$(sound_stat "$WORK/$kind-before.wav" 1 0.3 "$HUM_SECONDS" "Maximum amplitude")
-        awk -v h="$hum_before" 'BEGIN { exit !(h > 0) }' && break
-        note "$kind: no hum yet in recording $try of the sink ($(sox --i -D "$WORK/$kind-before.wav" 2>&1) s)"
-    done
-    awk -v h="$hum_before" 'BEGIN { exit !(h > 0) }' ||
-        fail "$kind: no hum in play before the kill in $HUM_TRIES recordings"
+    # return is measured against.
+    record_hum "$kind" before "before the kill"
+    local hum_before=$HUM_PEAK
 
     # The ball waits on the still paddle in both measurements: the hum, the frames, the stream.
     process_cpu "$GAME_PID" "$CPU_SECONDS"
@@ -210,8 +225,42 @@ server_row() {
         fail "$kind: the figures line does not count one loss and one return: $report"
 }
 
+# The game stopped and let go on again, its stream run dry meanwhile: the plugin's word of the
+# underrun is turned off (the game then has its own clock's word only, as when the plugin's
+# comes after its next write). The server must then wait for what the game writes after, not
+# play on ahead of it: a stream that plays on has everything written after land behind its
+# place, dropped, and the hum is never heard again.
+stalled_game() {
+    local kind=pulseaudio-stalled
+    # shellcheck disable=SC2064
+    trap "row_cleanup ${#E2E_CLEANUP_HOOKS[@]} $kind" EXIT
+    pulse_start
+    sed -i 's/type pulse;/type pulse; handle_underrun false;/' "$PULSE_GAME_HOME/.asoundrc"
+    grep -q 'handle_underrun false;' "$PULSE_GAME_HOME/.asoundrc" || fail "$kind: no pulse device in $PULSE_GAME_HOME/.asoundrc"
+    pulse_start_game
+    sleep "$SETTLE"
+    game_stream_on_server || fail "$kind: no stream of the game on the server"
+    record_hum "$kind" before "before the stop"
+    local hum_before=$HUM_PEAK
+    kill -STOP "$GAME_PID"
+    sleep "$STALL_SECONDS"
+    kill -CONT "$GAME_PID"
+    note "$kind: the game stopped for $STALL_SECONDS s"
+    sleep "$STREAM_PLAYS"
+    expect_alive "$kind: stopped and let go on"
+    record_hum "$kind" after "after the stop"
+    note "$kind: hum peak $hum_before before the stop, $HUM_PEAK after"
+    awk -v a="$HUM_PEAK" -v b="$hum_before" -v s="$HUM_BACK_SHARE" 'BEGIN { exit !(a >= b * s) }' ||
+        fail "$kind: the hum peaks at $HUM_PEAK after the stop, $hum_before before"
+    quit_with_escape 1 30
+    local report
+    report=$(grep '^kelvo: sound stream: ' "$WORK/game.err") || fail "$kind: no figures line at exit"
+    note "$kind: ${report#kelvo: }"
+}
+
 for row in "${SERVERS[@]}"; do
     read -r kind start start_game kill restart <<<"$row"
     run_case "$kind killed and started again" server_row "$kind" "$start" "$start_game" "$kill" "$restart"
 done
+run_case "pulseaudio: the game stopped a moment, no word of its underrun" stalled_game
 finish_cases
