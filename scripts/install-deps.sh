@@ -41,10 +41,8 @@ fi
 # PulseAudio server and its ALSA plugin are not installed: pipewire-pulse would become the user's
 # server in place of PulseAudio, and pipewire-alsa would make PipeWire ALSA's default for every
 # program (it removes PulseAudio). They are unpacked below instead, for the tests alone.
-# The PipeWire ALSA route starts from the machine's own ALSA configuration
-# (/usr/share/alsa/alsa.conf, of libasound2-data), named here as the harness reads it.
 if [ "${1:-}" = "--test" ]; then
-    packages+=(pipewire pipewire-bin wireplumber dbus dbus-daemon tmux libasound2-data)
+    packages+=(pipewire pipewire-bin wireplumber dbus dbus-daemon tmux)
 fi
 
 sudo=()

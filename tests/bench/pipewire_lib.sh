@@ -4,8 +4,8 @@
 # Source it after lib.sh; pw_start ROUTE starts it, and the game started by pw_start_game reaches
 # it through ROUTE:
 #   pipewire-alsa   PipeWire's ALSA plugin (ALSA's default is PipeWire, as with Debian's
-#                   pipewire-alsa): a private copy of ALSA's configuration that leaves out
-#                   PulseAudio's plugin and adds PipeWire's, from the unpacked pipewire-alsa package
+#                   pipewire-alsa): ALSA's configuration the tests' own (pipewire_alsa_config),
+#                   PipeWire's plugin from the unpacked pipewire-alsa package and nothing else
 #   pipewire-pulse  ALSA's PulseAudio plugin, talking to PipeWire's PulseAudio server
 # pipewire-alsa and pipewire-pulse are never installed (the one would turn the machine's ALSA
 # default to PipeWire, the other replaces PulseAudio): scripts/install-deps.sh --test unpacks them
@@ -18,7 +18,8 @@
 PW_SINK_NAME=kelvo_test
 PW_GRAPH_RATE=48000 # PipeWire's default clock rate: the game's 44.1 kHz is resampled, as on a desktop
 PW_PIDS=()
-KELVO_PIPEWIRE_DIR=${KELVO_PIPEWIRE_FILES:-/var/cache/kelvo-tests/pipewire}
+source "$KELVO_HARNESS/pipewire_lib.sh" # pipewire_alsa_config; PIPEWIRE_FILES, the unpacked packages
+KELVO_PIPEWIRE_DIR=$PIPEWIRE_FILES
 
 # PW_EXEC=exec puts the command in the shell's place (a background job's pid is then the
 # command's own, which pw_stop ends).
@@ -92,19 +93,7 @@ ctl.!default { type pulse; server "unix:$PW_DIR/runtime/pulse/native" }
 EOF2
             ;;
         pipewire-alsa)
-            local confd="$PW_DIR/alsa-conf.d" f
-            mkdir -p "$confd"
-            for f in /etc/alsa/conf.d/*.conf; do
-                case "$(basename "$f")" in 99-pulse.conf) ;; *) ln -sf "$(readlink -f "$f")" "$confd/" ;; esac
-            done
-            local lib="$KELVO_PIPEWIRE_DIR/$PW_ALSA_LIB"
-            {
-                printf 'pcm_type.pipewire { lib "%s/libasound_module_pcm_pipewire.so" }\n' "$lib"
-                printf 'ctl_type.pipewire { lib "%s/libasound_module_ctl_pipewire.so" }\n' "$lib"
-                cat "$KELVO_PIPEWIRE_DIR/usr/share/alsa/alsa.conf.d/50-pipewire.conf"
-            } >"$confd/50-pipewire.conf"
-            cp "$KELVO_PIPEWIRE_DIR/usr/share/alsa/alsa.conf.d/99-pipewire-default.conf" "$confd/"
-            sed "s|\"/etc/alsa/conf.d\"|\"$confd\"|" /usr/share/alsa/alsa.conf >"$PW_DIR/alsa.conf"
+            pipewire_alsa_config "$PW_DIR/alsa.conf"
             ;;
         *) fail "unknown PipeWire route: $PW_ROUTE" ;;
     esac

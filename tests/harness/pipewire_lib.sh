@@ -28,10 +28,10 @@
 # the processes started here read them.
 #
 # The game reaches the server one of two ways (pipewire_start_game):
-#   alsa   through pipewire-alsa: ALSA's configuration is a copy of the machine's
-#          (ALSA_CONFIG_PATH) whose conf.d has pipewire-alsa's two files, making PipeWire ALSA's
-#          default, and leaves out PulseAudio's hook (99-pulse.conf, which takes the default
-#          whenever a PulseAudio server answers, as PipeWire's does): a desktop with
+#   alsa   through pipewire-alsa: ALSA's configuration is our own (ALSA_CONFIG_PATH,
+#          pipewire_alsa_config): pipewire-alsa's two files, making PipeWire ALSA's default, and
+#          none of the machine's, so not PulseAudio's hook (99-pulse.conf, which takes the
+#          default whenever a PulseAudio server answers, as PipeWire's does): a desktop with
 #          pipewire-alsa installed, which removes PulseAudio
 #   pulse  through ALSA's PulseAudio plugin on PipeWire's PulseAudio server, as pulse_lib.sh
 #          reaches PulseAudio: a desktop that runs pipewire-pulse without pipewire-alsa
@@ -51,6 +51,20 @@ PIPEWIRE_SERVERS=(dbus pipewire wireplumber pulse) # in the order they start
 declare -A PIPEWIRE_PID=()
 PIPEWIRE_ENV=()
 PIPEWIRE_TOP_SOCKET=""
+
+# pipewire_alsa_config FILE: ALSA's whole configuration for the pipewire-alsa road, written to
+# FILE (for ALSA_CONFIG_PATH): PipeWire's plugin and its two files from PIPEWIRE_FILES, the plugin
+# as the default, and nothing of the machine's (PulseAudio's hook would take the default).
+pipewire_alsa_config() {
+    local lib="$PIPEWIRE_FILES/usr/lib/x86_64-linux-gnu/alsa-lib"
+    local conf="$PIPEWIRE_FILES/usr/share/alsa/alsa.conf.d"
+    cat >"$1" <<EOF
+pcm_type.pipewire { lib "$lib/libasound_module_pcm_pipewire.so" }
+ctl_type.pipewire { lib "$lib/libasound_module_ctl_pipewire.so" }
+<$conf/50-pipewire.conf>
+<$conf/99-pipewire-default.conf>
+EOF
+}
 
 # pipewire_start: sets up the private folders and configuration, starts the four servers and
 # waits until each answers. Fails the test when one does not.
@@ -103,21 +117,8 @@ EOF
     printf '%s\n' 'bluez_monitor.enabled = false' >"$config/wireplumber/bluetooth.lua.d/51-kelvo-test.lua"
     printf 'autospawn = no\n' >"$PIPEWIRE_DIR/client.conf"
 
-    # ALSA's configuration for the pipewire-alsa road (see the top).
-    local alsa="$PIPEWIRE_DIR/alsa" lib="$PIPEWIRE_FILES/usr/lib/x86_64-linux-gnu/alsa-lib"
-    mkdir -p "$alsa/conf.d"
-    for f in /etc/alsa/conf.d/*.conf; do
-        [ -e "$f" ] && [ "$(basename "$f")" != 99-pulse.conf ] && ln -sf "$f" "$alsa/conf.d/"
-    done
-    ln -sf "$PIPEWIRE_FILES/usr/share/alsa/alsa.conf.d/50-pipewire.conf" "$alsa/conf.d/"
-    ln -sf "$PIPEWIRE_FILES/usr/share/alsa/alsa.conf.d/99-pipewire-default.conf" "$alsa/conf.d/"
-    cat >"$alsa/conf.d/49-pipewire-modules.conf" <<EOF
-pcm_type.pipewire { lib "$lib/libasound_module_pcm_pipewire.so" }
-ctl_type.pipewire { lib "$lib/libasound_module_ctl_pipewire.so" }
-EOF
-    grep -q '"/etc/alsa/conf.d"' /usr/share/alsa/alsa.conf || fail "/usr/share/alsa/alsa.conf loads no /etc/alsa/conf.d"
-    sed "s|\"/etc/alsa/conf.d\"|\"$alsa/conf.d\"|" /usr/share/alsa/alsa.conf >"$alsa/alsa.conf"
-    PIPEWIRE_ALSA_CONFIG="$alsa/alsa.conf"
+    PIPEWIRE_ALSA_CONFIG="$PIPEWIRE_DIR/alsa.conf"
+    pipewire_alsa_config "$PIPEWIRE_ALSA_CONFIG"
     # The game's HOMEs: none with an .asoundrc of its own for pipewire-alsa; for the PulseAudio
     # plugin one that names PipeWire's PulseAudio server.
     PIPEWIRE_ALSA_HOME="$PIPEWIRE_DIR/game-home-alsa"
