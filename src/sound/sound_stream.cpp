@@ -255,17 +255,22 @@ static bool runs_dry_for_good() {
     return ++dry_this_second > stream_dead_underruns_a_second;
 }
 
+// The device told of an underrun: made ready, counted, and started again with a full queue.
+// False when it has failed instead: one that cannot be made ready again (a sound server gone
+// says so), or that is dry again too often to be playing at all; that is no underrun of the
+// queue.
+static bool recover_told_underrun() {
+    if (!device->prepare() || runs_dry_for_good())
+        return false;
+    ran_dry(stream_figures.underruns_device);
+    return fill_and_start() != device_failed;
+}
+
 // One pass: write what is due, or wait. False when the device has failed for good.
 static bool pass() {
     const long room = device->avail();
-    if (room == device_underrun) {
-        // One that cannot be made ready again has failed (a sound server gone says so): that
-        // is no underrun of the queue.
-        if (!device->prepare() || runs_dry_for_good())
-            return false;
-        ran_dry(stream_figures.underruns_device);
-        return fill_and_start() != device_failed;
-    }
+    if (room == device_underrun)
+        return recover_told_underrun();
     if (room < 0)
         return false;
 
@@ -298,12 +303,8 @@ static bool pass() {
             return true;
         }
         const long n = write_chunk();
-        if (n == device_underrun) {
-            if (!device->prepare() || runs_dry_for_good())
-                return false;
-            ran_dry(stream_figures.underruns_device);
-            return fill_and_start() != device_failed;
-        }
+        if (n == device_underrun)
+            return recover_told_underrun();
         if (n < 0)
             return false;
         anchor_frames += n;
